@@ -1,0 +1,35 @@
+// Shared main of the test programs: UTF-8 wide-text formatting, and a fresh
+// home, configuration and temporary folder so no test touches the real ones.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TestFiles.h"
+
+// Each test program's own settings (application folder, source folder ...).
+extern const char* const kMvTestEnv[];
+
+int main(int argc, char** argv) {
+  for (const char* const* e = kMvTestEnv; *e; ++e) {
+    const std::string entry(*e);
+    const size_t eq = entry.find('=');
+    setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+  }
+  setlocale(LC_CTYPE, "C.UTF-8");
+  const std::string root = mvtest::SessionRoot();
+  const std::string home = root + "/home";
+  const std::string tmp = root + "/tmp";
+  std::filesystem::create_directories(home + "/.config");
+  std::filesystem::create_directories(tmp);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  testing::InitGoogleTest(&argc, argv);
+  const int rc = RUN_ALL_TESTS();
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  return rc;
+}

@@ -1,0 +1,128 @@
+# Helpers that declare the deliverables of the application folder.
+#
+#   mv_library(name SOURCES ... [LINKS ...] [INCLUDES ...])
+#       shared library <app>/<name>.dylib
+#   mv_plugin(name FOLDER <Spliters|Decoders|Encs> SOURCES ... [LINKS ...])
+#       run-time plug-in <app>/<folder>/<name>.dylib
+#   mv_program(name SOURCES ... [LINKS ...])
+#       executable <app>/<name>
+#   mv_test(name SOURCES ... [LINKS ...] [ENV VAR=value ...])
+#       GoogleTest program in <build>/tests, run by CTest with the
+#       application folder named by MORVANTA_APP_DIR
+#   mv_test_plugin(name DIR <dir> SOURCES ... [LINKS ...])
+#       a plug-in used only by tests, built into <build>/testplugins/<dir>
+
+set(MV_APP_DIR ${CMAKE_BINARY_DIR}/app CACHE INTERNAL "application folder")
+set(MV_TEST_DIR ${CMAKE_BINARY_DIR}/tests CACHE INTERNAL "test programs")
+set(MV_TEST_PLUGIN_DIR ${CMAKE_BINARY_DIR}/testplugins CACHE INTERNAL "test-only plug-ins")
+set(MV_WARNINGS -Wall -Wextra -Werror)
+
+# Adds every child folder that holds a CMakeLists.txt, in name order.
+function(mv_add_subdirectories)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+function(_mv_common target)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS;INCLUDES" ${ARGN})
+  target_sources(${target} PRIVATE ${A_SOURCES})
+  target_compile_options(${target} PRIVATE ${MV_WARNINGS})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
+  if(A_LINKS)
+    target_link_libraries(${target} PRIVATE ${A_LINKS})
+  endif()
+endfunction()
+
+function(_mv_dylib target outdir rpath)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX ".dylib"
+    LIBRARY_OUTPUT_DIRECTORY ${outdir}
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "${rpath}")
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-z,origin)
+endfunction()
+
+function(mv_library name)
+  add_library(${name} SHARED)
+  _mv_common(${name} ${ARGN})
+  _mv_dylib(${name} ${MV_APP_DIR} "$ORIGIN")
+  target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+function(mv_plugin name)
+  cmake_parse_arguments(P "" "FOLDER" "" ${ARGN})
+  if(NOT P_FOLDER)
+    message(FATAL_ERROR "mv_plugin(${name}) needs FOLDER")
+  endif()
+  add_library(${name} SHARED)
+  _mv_common(${name} ${P_UNPARSED_ARGUMENTS})
+  _mv_dylib(${name} ${MV_APP_DIR}/${P_FOLDER} "$ORIGIN:$ORIGIN/..")
+  target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+function(mv_program name)
+  add_executable(${name})
+  _mv_common(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${MV_APP_DIR}
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "$ORIGIN")
+endfunction()
+
+function(mv_test name)
+  if(NOT MV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "ENV" ${ARGN})
+  add_executable(${name})
+  _mv_common(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE mv_testmain GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MV_TEST_DIR})
+  # The test main sets these before anything runs; entries given with ENV
+  # replace the defaults of the same name.
+  set(env "MORVANTA_APP_DIR=${MV_APP_DIR}" "LANG=C.UTF-8"
+      "MV_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}" "MV_TEST_PLUGIN_DIR=${MV_TEST_PLUGIN_DIR}")
+  foreach(entry ${T_ENV})
+    string(REGEX REPLACE "=.*" "" key "${entry}")
+    list(FILTER env EXCLUDE REGEX "^${key}=")
+    list(APPEND env "${entry}")
+  endforeach()
+  set(body "// generated\nextern const char* const kMvTestEnv[] = {\n")
+  foreach(entry ${env})
+    string(APPEND body "  \"${entry}\",\n")
+  endforeach()
+  string(APPEND body "  nullptr};\n")
+  set(gen ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cpp)
+  file(GENERATE OUTPUT ${gen} CONTENT "${body}")
+  target_sources(${name} PRIVATE ${gen})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+function(mv_test_plugin name)
+  if(NOT MV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(P "" "DIR" "" ${ARGN})
+  add_library(${name} SHARED)
+  _mv_common(${name} ${P_UNPARSED_ARGUMENTS})
+  _mv_dylib(${name} ${MV_TEST_PLUGIN_DIR}/${P_DIR} "${MV_APP_DIR}")
+endfunction()
+
+function(mv_benchmark name)
+  if(NOT MV_BUILD_BENCHMARKS)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${name})
+  _mv_common(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
