@@ -1,0 +1,57 @@
+#include "WaveDemuxer.h"
+
+#include <algorithm>
+
+#include "TimeBase.h"
+#include "WaveHeader.h"
+
+bool CWaveDemuxer::Open(STREAM_READER reader) {
+  if (!reader.hStream) return false;
+  m_reader = reader;
+  WaveHeader header;
+  if (ParseWaveHeader(m_reader, &header) != WaveParse::Ok) return false;
+  m_nByteRate = header.nByteRate;
+  m_llDataStart = header.llDataStart;
+  m_llDataSize = header.llDataSize;
+  // Whole sample frames, so that a seek never lands between two channels'
+  // samples; the even offset where a frame is a single byte or not whole.
+  const int frame = header.nChannels * header.nBitsPerSample / 8;
+  m_nSeekUnit = (header.nBitsPerSample % 8 == 0 && frame >= 2) ? frame : 2;
+  m_llPosition = 0;
+  return m_reader.Seek(m_reader.hStream, m_llDataStart, 0) == 0;
+}
+
+int CWaveDemuxer::GetBlockData(MEDIA_BLOCK* block, STREAM_GET_FLAG) {
+  if (!block || !block->pBuffer) return 0;
+  // Chunks stored after the sample data are not samples.
+  const int64_t left = m_llDataSize - m_llPosition;
+  if (left <= 0) return 0;
+  const int want = int(std::min<int64_t>(kBlockSize, left));
+  int count = 0;
+  while (count < want) {
+    const int n = m_reader.Read(m_reader.hStream, block->pBuffer + count,
+                                static_cast<unsigned long>(want - count));
+    if (n <= 0) break;
+    count += n;
+  }
+  if (count == 0) return 0;
+  block->nDataEnd = count;
+  block->nDataOffset = 0;
+  block->nPayloadSize = count;
+  // Whole milliseconds, then 100 ns units.
+  const int64_t time = m_llPosition * 1000 / m_nByteRate * 10000;
+  block->llPTS = time;
+  block->llDTS = time;
+  m_llPosition += count;
+  return 1;
+}
+
+int64_t CWaveDemuxer::Seek(int64_t target, int) {
+  int64_t b = RescaleTime(target, m_nByteRate, kUnitsPerSecond);
+  if (b < 0) b = 0;
+  if (b < m_llDataSize && b % m_nSeekUnit != 0) b += m_nSeekUnit - b % m_nSeekUnit;
+  if (b > m_llDataSize) b = m_llDataSize;
+  m_llPosition = b;
+  m_reader.Seek(m_reader.hStream, m_llDataStart + b, 0);
+  return target;
+}

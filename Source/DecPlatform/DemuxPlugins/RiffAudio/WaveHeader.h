@@ -1,0 +1,29 @@
+#pragma once
+// The RIFF/WAVE header: the format fields and where the sample data lie.
+#include <cstdint>
+
+#include "StreamReader.h"
+
+struct WaveHeader {
+  uint16_t nFormatTag = 0;  // read, not used: every file is described as PCM
+  uint16_t nChannels = 0;
+  uint32_t nSampleRate = 0;
+  uint32_t nAvgBytesPerSec = 0;  // source of the bit rates
+  uint16_t nBlockAlign = 0;
+  uint16_t nBitsPerSample = 0;
+  int32_t nByteRate = 0;       // channels x bits x rate / 8, never 0
+  int64_t llDataStart = 0;     // file offset of the first sample byte
+  int64_t llDataSize = 0;      // the data chunk's size, cut to what the file holds
+};
+
+enum class WaveParse {
+  Ok,
+  NotWave,  // not a RIFF/WAVE file: silent, other plug-ins may take it
+  Damaged,  // a WAVE header that cannot be used (logged)
+};
+
+// Walks the chunks from the start of the file to "fmt " and "data".
+WaveParse ParseWaveHeader(const STREAM_READER& reader, WaveHeader* header);
+
+// Reads count bytes at offset; returns the bytes read.
+int ReadAt(const STREAM_READER& reader, int64_t offset, unsigned char* buffer, int count);
