@@ -1,0 +1,277 @@
+// The AC-3 decoding core against ffmpeg's decode of the same files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "AC3AudioDecoder.h"
+#include "Ac3Fixtures.h"
+#include "Ac3Parse.h"
+#include "PortTypes.h"
+
+using ac3test::Ac3Fixture;
+using ac3test::MakeAc3;
+
+namespace {
+
+struct Decoded {
+  std::vector<int16_t> samples;
+  std::vector<int64_t> times;
+  std::vector<int32_t> durations;
+  std::vector<int> sizes;
+  int64_t untracked = 0;  // bytes held minus bytes the time list accounts for
+};
+
+StreamInfo Ac3Stream(int rate = 48000, int channels = 2) {
+  StreamInfo s{};
+  s.nType = 3;
+  s.dwFourCC = FourCC("AC3 ");
+  s.audioInfo.nSampleRate = rate;
+  s.audioInfo.nChannels = channels;
+  s.audioInfo.nBitsPerSample = 16;
+  return s;
+}
+
+void Drain(AC3AudioDecoder& dec, Decoded& out) {
+  for (int guard = 0; guard < 1000; ++guard) {
+    MEDIA_FRAME* f = dec.GetNextSamples();
+    if (!f) return;
+    ASSERT_EQ(f->nType, 3);
+    ASSERT_EQ(f->audio.nChannels, 2);
+    const int16_t* p = reinterpret_cast<const int16_t*>(f->audio.pData);
+    out.samples.insert(out.samples.end(), p, p + f->audio.nDataSize / 2);
+    out.times.push_back(f->llPTS);
+    out.durations.push_back(f->nDuration);
+    out.sizes.push_back(f->audio.nDataSize);
+    EXPECT_EQ(f->llTimeStamp, f->llPTS);
+  }
+  FAIL() << "decoder never asked for more input";
+}
+
+// Feeds `bytes` in blocks that end at the given offsets, each stamped with
+// stamp(i), asking for frames after each block.
+template <typename Stamp>
+Decoded FeedBlocks(const std::vector<uint8_t>& bytes, const std::vector<size_t>& ends,
+                   Stamp stamp, const StreamInfo& stream = Ac3Stream()) {
+  AC3AudioDecoder dec;
+  EXPECT_EQ(dec.Open(&stream), 0);
+  Decoded out;
+  size_t start = 0;
+  for (size_t i = 0; i < ends.size(); ++i) {
+    const size_t end = std::min(ends[i], bytes.size());
+    if (end > start) {
+      EXPECT_EQ(dec.PutData(bytes.data() + start, int(end - start), stamp(i)), 0);
+    }
+    start = end;
+    Drain(dec, out);
+  }
+  int64_t listed = 0;
+  for (const auto& tc : dec.Buffer().TimeCodes()) listed += tc.nLength;
+  out.untracked = dec.StagedBytes() + dec.Buffer().GetValidSize() - listed;
+  return out;
+}
+
+std::vector<size_t> FrameEnds(const Ac3Fixture& f, size_t shift = 0) {
+  std::vector<size_t> ends;
+  size_t pos = 0;
+  for (const auto& fr : f.frames) {
+    pos += fr.size();
+    ends.push_back(pos + shift);
+  }
+  ends.push_back(f.bytes.size());
+  return ends;
+}
+
+class Ac3Decoder : public ::testing::Test {
+ protected:
+  std::string dir_ = mvtest::MakeTempDir("ac3");
+};
+
+}  // namespace
+
+struct LayoutCase {
+  const char* layout;
+  int rate;
+  const char* bitrate;
+  int32_t frameDuration;
+};
+
+class Ac3DecoderLayouts : public Ac3Decoder, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(Ac3DecoderLayouts, MatchesFfmpegStereoDecodeFrameByFrame) {
+  const LayoutCase& c = GetParam();
+  const Ac3Fixture f = MakeAc3(dir_, c.layout, c.rate, c.bitrate);
+  ASSERT_GT(f.frames.size(), 10u);
+  const std::vector<int16_t> ref = mvtest::FfmpegDecodeS16(f.path, {"-ac", "2"});
+  ASSERT_FALSE(ref.empty());
+
+  const int64_t step = c.frameDuration;
+  const Decoded d = FeedBlocks(f.bytes, FrameEnds(f), [&](size_t i) { return int64_t(i) * step; },
+                               Ac3Stream(c.rate, std::string(c.layout) == "5.1" ? 6 : 2));
+  ASSERT_EQ(d.sizes.size(), f.frames.size());
+  EXPECT_EQ(d.samples.size(), ref.size());
+  for (size_t i = 0; i < d.sizes.size(); ++i) {
+    EXPECT_EQ(d.sizes[i], 6144) << "frame " << i;
+    EXPECT_EQ(d.times[i], int64_t(i) * step) << "frame " << i;
+    EXPECT_EQ(d.durations[i], c.frameDuration) << "frame " << i;
+  }
+  // liba52 mixes down at level 1.0 without normalising, ffmpeg normalises:
+  // the 5.1 comparison allows one overall gain.
+  double gain = 1.0;
+  const double snr = std::string(c.layout) == "5.1" ? mvtest::SnrDbBestGain(ref, d.samples, &gain)
+                                                    : mvtest::SnrDb(ref, d.samples);
+  EXPECT_GE(snr, 30.0) << "gain " << gain;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Ac3DecoderLayouts,
+                         ::testing::Values(LayoutCase{"stereo", 48000, "192k", 320000},
+                                           LayoutCase{"5.1", 48000, "448k", 320000},
+                                           LayoutCase{"mono", 48000, "96k", 320000},
+                                           LayoutCase{"stereo", 44100, "192k", 348299}),
+                         [](const auto& info) {
+                           std::string n = std::string(info.param.layout) + "_" +
+                                           std::to_string(info.param.rate);
+                           for (auto& ch : n)
+                             if (ch == '.') ch = '_';
+                           return n;
+                         });
+
+TEST_F(Ac3Decoder, BlockSplitAFewBytesIntoAFrameLosesNothing) {
+  const Ac3Fixture f = MakeAc3(dir_, "stereo", 48000, "448k");
+  ASSERT_GT(f.frames.size(), 10u);
+  const Decoded aligned = FeedBlocks(f.bytes, FrameEnds(f), [](size_t i) { return int64_t(i) * 1000; });
+  for (size_t shift : {1u, 3u, 4u, 6u, 7u, 9u}) {
+    SCOPED_TRACE(shift);
+    // Each block ends `shift` bytes into the next frame; block i holds the
+    // first byte of frame i + 1.
+    const Decoded split = FeedBlocks(f.bytes, FrameEnds(f, shift), [](size_t i) {
+      return int64_t(i) * 1000;
+    });
+    ASSERT_EQ(split.sizes.size(), aligned.sizes.size());
+    EXPECT_EQ(split.samples, aligned.samples);
+    EXPECT_EQ(split.untracked, 0);
+    // Frame 0 takes block 0's stamp; frame 1 also begins in block 0 and is
+    // timed on from frame 0; frame i begins in block i - 1.
+    ASSERT_GE(split.times.size(), 3u);
+    EXPECT_EQ(split.times[0], 0);
+    EXPECT_EQ(split.times[1], 320000);
+    for (size_t i = 2; i < split.times.size(); ++i)
+      EXPECT_EQ(split.times[i], int64_t(i - 1) * 1000) << "frame " << i;
+  }
+}
+
+TEST_F(Ac3Decoder, SeekLandingInsideAFrameKeepsTheNextFrameAndItsStamp) {
+  const Ac3Fixture f = MakeAc3(dir_, "stereo", 48000, "192k");
+  ASSERT_GT(f.frames.size(), 4u);
+  const size_t len = f.frames[0].size();
+  // A block that starts mid-frame (no sync in it) and ends 3 bytes into the
+  // next frame, as raw file blocks do after a seek.
+  std::vector<uint8_t> bytes(f.bytes.begin() + len / 2, f.bytes.end());
+  const size_t next = len - len / 2;
+  const Decoded d = FeedBlocks(bytes, {next + 3, bytes.size()},
+                               [](size_t i) { return int64_t(7000 + i); });
+  ASSERT_EQ(d.sizes.size(), f.frames.size() - 1);
+  EXPECT_EQ(d.untracked, 0);
+  // Frame 1 begins in the first block, frame 2 in the second.
+  ASSERT_GE(d.times.size(), 3u);
+  EXPECT_EQ(d.times[0], 7000);
+  EXPECT_EQ(d.times[1], 7001);
+  EXPECT_EQ(d.times[2], 7001 + 320000);
+}
+
+TEST_F(Ac3Decoder, TwoFramesInOneBlockAndLeadingGarbage) {
+  const Ac3Fixture f = MakeAc3(dir_, "stereo", 48000, "192k");
+  ASSERT_GT(f.frames.size(), 3u);
+  std::vector<uint8_t> bytes(37, 0x55);  // garbage
+  bytes.insert(bytes.end(), f.frames[0].begin(), f.frames[0].end());
+  bytes.insert(bytes.end(), f.frames[1].begin(), f.frames[1].end());
+  const size_t firstBlock = bytes.size();
+  bytes.insert(bytes.end(), f.frames[2].begin(), f.frames[2].end());
+  const Decoded d = FeedBlocks(bytes, {firstBlock, bytes.size()},
+                               [](size_t i) { return int64_t(i == 0 ? 5000000 : 9000000); });
+  ASSERT_EQ(d.times.size(), 3u);
+  EXPECT_EQ(d.times[0], 5000000);
+  EXPECT_EQ(d.times[1], 5000000 + 320000);  // the block's stamp was used
+  EXPECT_EQ(d.times[2], 9000000);
+}
+
+TEST_F(Ac3Decoder, ShortInputWaitsAndResetForgetsEverything) {
+  const Ac3Fixture f = MakeAc3(dir_, "stereo", 48000, "192k");
+  ASSERT_GT(f.frames.size(), 3u);
+  const StreamInfo s = Ac3Stream();
+  AC3AudioDecoder dec;
+  ASSERT_EQ(dec.Open(&s), 0);
+  // A few bytes of a frame are kept until the rest arrives.
+  ASSERT_EQ(dec.PutData(f.frames[0].data(), 5, 100), 0);
+  EXPECT_EQ(dec.GetNextSamples(), nullptr);
+  EXPECT_EQ(dec.StagedBytes(), 5);
+  ASSERT_EQ(dec.PutData(f.frames[0].data() + 5, int(f.frames[0].size() - 5), 200), 0);
+  MEDIA_FRAME* fr = dec.GetNextSamples();
+  ASSERT_NE(fr, nullptr);
+  EXPECT_EQ(fr->llPTS, 100);
+
+  // Half a frame, then a reset: the next frame comes from new data only and
+  // its stamp is not carried on from before.
+  ASSERT_EQ(dec.PutData(f.frames[1].data(), int(f.frames[1].size() / 2), 300), 0);
+  EXPECT_EQ(dec.GetNextSamples(), nullptr);
+  dec.clear_buffer();
+  EXPECT_EQ(dec.StagedBytes(), 0);
+  ASSERT_EQ(dec.PutData(f.frames[2].data(), int(f.frames[2].size()), -1), 0);
+  fr = dec.GetNextSamples();
+  ASSERT_NE(fr, nullptr);
+  EXPECT_EQ(fr->llPTS, -1);
+  EXPECT_EQ(dec.GetNextSamples(), nullptr);
+}
+
+TEST_F(Ac3Decoder, NotOpenRefusesData) {
+  AC3AudioDecoder dec;
+  const uint8_t b[8] = {};
+  EXPECT_EQ(dec.PutData(b, 8, 0), -1);
+  EXPECT_EQ(dec.GetNextSamples(), nullptr);
+}
+
+TEST_F(Ac3Decoder, DamagedStreamsDecodeWithoutOverrun) {
+  const Ac3Fixture f = MakeAc3(dir_, "5.1", 48000, "448k");
+  ASSERT_GT(f.frames.size(), 10u);
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<uint8_t> bytes = f.bytes;
+    // Flip bytes everywhere but in the sync words, so frames are found and
+    // their damaged contents reach liba52.
+    for (int k = 0; k < 200; ++k) {
+      const size_t at = rng() % bytes.size();
+      if (bytes[at] != 0x0B && bytes[at] != 0x77) bytes[at] ^= uint8_t(1 + rng() % 255);
+    }
+    bytes.resize(bytes.size() - rng() % 2000);  // and a truncated end
+    std::vector<size_t> ends;
+    for (size_t e = 2048; e < bytes.size(); e += 2048) ends.push_back(e);
+    ends.push_back(bytes.size());
+    const Decoded d = FeedBlocks(bytes, ends, [](size_t i) { return int64_t(i) * 100; });
+    for (int size : d.sizes) EXPECT_EQ(size, 6144);
+  }
+}
+
+TEST(Ac3Parse, FillsStereoOutputPropertiesFromTheFirstHeader) {
+  const std::string dir = mvtest::MakeTempDir("ac3p");
+  const Ac3Fixture f = MakeAc3(dir, "5.1", 48000, "448k");
+  ASSERT_FALSE(f.frames.empty());
+  std::vector<uint8_t> block(11, 0);
+  block.insert(block.end(), f.frames[0].begin(), f.frames[0].end());
+  xAudioInfo info{};
+  int bitrate = 0;
+  parse_ac3(block.data(), int(block.size()), &info, &bitrate);
+  EXPECT_EQ(info.nSampleRate, 48000);
+  EXPECT_EQ(info.nChannels, 2);
+  EXPECT_EQ(info.nBitsPerSample, 16);
+  EXPECT_EQ(info.nBytesPerSecond, 192000);
+  EXPECT_EQ(bitrate, 448000);
+
+  // A sync word in the last 6 bytes tells nothing.
+  std::vector<uint8_t> tail(40, 0);
+  tail.insert(tail.end(), f.frames[0].begin(), f.frames[0].begin() + 6);
+  xAudioInfo none{};
+  bitrate = 0;
+  parse_ac3(tail.data(), int(tail.size()), &none, &bitrate);
+  EXPECT_EQ(none.nSampleRate, 0);
+  EXPECT_EQ(bitrate, 0);
+}

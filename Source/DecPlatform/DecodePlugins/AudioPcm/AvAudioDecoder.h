@@ -1,0 +1,42 @@
+#pragma once
+// One libavcodec audio decoder, fed whole packets and giving interleaved
+// 16-bit samples, whatever sample format the codec decodes to.
+#include <cstdint>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+class AvAudioDecoder {
+ public:
+  struct Config {
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    int channels = 0;
+    int sampleRate = 0;
+    int blockAlign = 0;
+    int bitsPerCodedSample = 0;
+    std::vector<uint8_t> extradata;
+  };
+
+  AvAudioDecoder() = default;
+  ~AvAudioDecoder();
+  AvAudioDecoder(const AvAudioDecoder&) = delete;
+  AvAudioDecoder& operator=(const AvAudioDecoder&) = delete;
+
+  bool Open(const Config& config);
+  void Close();
+  // Forgets the codec's state between packets (after a seek).
+  void Flush();
+  // Decodes one packet and appends its samples to out; false when the codec
+  // refused the packet (nothing is appended then).
+  bool Decode(const uint8_t* data, int size, std::vector<uint8_t>& out);
+
+ private:
+  bool AppendFrame(const AVFrame* frame, std::vector<uint8_t>& out);
+
+  AVCodecContext* m_context = nullptr;
+  AVPacket* m_packet = nullptr;
+  AVFrame* m_frame = nullptr;
+  std::vector<uint8_t> m_padded;
+};

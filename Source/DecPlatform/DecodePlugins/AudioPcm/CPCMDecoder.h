@@ -1,0 +1,57 @@
+#pragma once
+// Linear PCM, DVD LPCM, G.711 and ADPCM blocks in, 16-bit native PCM frames
+// out, with the blocks' time stamps carried over to the frames.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "AvAudioDecoder.h"
+#include "DecoderHub/MediaFrame.h"
+#include "PcmFormats.h"
+#include "Programs/MediaInfo.h"
+#include "TimeCodeBufferStream.h"
+
+class CPCMDecoder {
+ public:
+  static constexpr int kRingSize = 20480;
+  static constexpr int kWorkSize = 20480;
+  static constexpr int kPcmOutputSize = 10240;
+  static constexpr int kAdpcmOutputSize = 8192;
+  // WAV stores the block size in 16 bits.
+  static constexpr int kMaxBlockSize = 65535;
+
+  CPCMDecoder() = default;
+  ~CPCMDecoder();
+  CPCMDecoder(const CPCMDecoder&) = delete;
+  CPCMDecoder& operator=(const CPCMDecoder&) = delete;
+
+  // The extra data may hold the container's wave format record, whose block
+  // size then frames the ADPCM data.
+  bool Open(const StreamInfo* stream, const EXTRA_DATA* extra);
+  void Close();
+  void Reset();
+  void PutData(const unsigned char* data, int length, int64_t pts);
+  MEDIA_FRAME* GetNextFrame();
+
+  int BlockSize() const { return m_blockSize; }
+  int WorkFill() const { return m_fill; }
+
+ private:
+  // Decodes from the work buffer; returns the input bytes used.
+  int Convert();
+
+  PcmFormat m_format;
+  int m_channels = 0;
+  int m_sampleRate = 0;
+  std::unique_ptr<TimeCodeBufferStream> m_ring;
+  std::vector<unsigned char> m_work;
+  int m_fill = 0;
+  AvAudioDecoder m_codec;
+  MEDIA_FRAME m_frame{};
+  std::vector<unsigned char> m_samples;
+  int m_blockSize = 0;
+  int64_t m_outputByteRate = 0;  // of the 16-bit output
+  int64_t m_lastPts = -1;
+  int32_t m_lastDuration = 0;
+  bool m_open = false;
+};

@@ -1,0 +1,68 @@
+#include "PcmFormats.h"
+
+#include "PortTypes.h"
+
+bool LookupPcmFormat(uint32_t fourcc, int bitsPerSample, PcmFormat* format) {
+  struct Row {
+    uint32_t fourcc;
+    AVCodecID codec;
+    int bytesPerSample;
+  };
+  static const Row kRows[] = {
+      {FourCC("LPCM"), AV_CODEC_ID_PCM_S16BE, 2},
+      {FourCC("PCM8"), AV_CODEC_ID_PCM_U8, 1},
+      {FourCC("RAW "), AV_CODEC_ID_PCM_U8, 1},
+      {FourCC("raw "), AV_CODEC_ID_PCM_U8, 1},
+      {FourCC("PCMA"), AV_CODEC_ID_PCM_ALAW, 1},
+      {FourCC("PCMM"), AV_CODEC_ID_PCM_MULAW, 1},
+      {FourCC("ULAW"), AV_CODEC_ID_PCM_MULAW, 1},
+      {FourCC("TWOS"), AV_CODEC_ID_PCM_S16BE, 2},
+      {FourCC("PMMS"), AV_CODEC_ID_ADPCM_MS, 0},
+      {FourCC("PMIW"), AV_CODEC_ID_ADPCM_IMA_WAV, 0},
+      {FourCC("PMYA"), AV_CODEC_ID_ADPCM_YAMAHA, 0},
+      {FourCC("PMG7"), AV_CODEC_ID_ADPCM_G726, 0},
+      {FourCC("IMA4"), AV_CODEC_ID_ADPCM_IMA_QT, 0},
+      {FourCC("PMI4"), AV_CODEC_ID_ADPCM_IMA_DK4, 0},
+      {FourCC("PMI3"), AV_CODEC_ID_ADPCM_IMA_DK3, 0},
+      {FourCC("PMCT"), AV_CODEC_ID_ADPCM_CT, 0},
+      {FourCC("PMSW"), AV_CODEC_ID_ADPCM_SWF, 0},
+  };
+  if (fourcc == FourCC("PCM ")) {
+    switch (bitsPerSample) {
+      case 8:
+        *format = {AV_CODEC_ID_PCM_U8, 1};
+        break;
+      case 24:
+        *format = {AV_CODEC_ID_PCM_S24LE, 3};
+        break;
+      case 32:
+        *format = {AV_CODEC_ID_PCM_S32LE, 4};
+        break;
+      default:
+        *format = {AV_CODEC_ID_PCM_S16LE, 2};
+    }
+    return true;
+  }
+  for (const Row& row : kRows) {
+    if (row.fourcc == fourcc) {
+      *format = {row.codec, row.bytesPerSample};
+      return true;
+    }
+  }
+  return false;
+}
+
+int FetchBlockAlign(int channels, int sampleRate) {
+  if (channels != 1 && channels != 2) return 1024;
+  switch (sampleRate) {
+    case 8000:
+    case 11025:
+      return channels == 1 ? 256 : 512;
+    case 22050:
+      return channels == 1 ? 512 : 1024;
+    case 44100:
+      return channels == 1 ? 1024 : 2048;
+    default:
+      return 1024;
+  }
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Which codings the PCM plug-in decodes, by stream FourCC, and the block
+// size an ADPCM coding is read in.
+#include <cstdint>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+struct PcmFormat {
+  AVCodecID codec = AV_CODEC_ID_NONE;
+  // PCM family: bytes of one input sample; 0 for the ADPCM codings, which
+  // are decoded a block at a time.
+  int bytesPerSample = 0;
+  bool Adpcm() const { return bytesPerSample == 0; }
+};
+
+// false for a FourCC the plug-in does not decode. bitsPerSample chooses the
+// width of "PCM " (WAV: 8 bits are unsigned).
+bool LookupPcmFormat(uint32_t fourcc, int bitsPerSample, PcmFormat* format);
+
+// The ADPCM block size when the container gives none.
+int FetchBlockAlign(int channels, int sampleRate);

@@ -1,0 +1,112 @@
+#include "AC3DecDemux.h"
+
+#include "PortTypes.h"
+
+namespace {
+
+void CopyName(wchar_t* out, size_t size, const wchar_t* text) {
+  wcsncpy(out, text, size - 1);
+  out[size - 1] = 0;
+}
+
+double WholeSeconds(int64_t length, int bitRate) {
+  return bitRate > 0 ? double(length * 8 / bitRate) : 0.0;
+}
+
+}  // namespace
+
+bool AC3DecDemux::Open(const STREAM_READER& reader, uint32_t, DEMUX_STYLE) {
+  Close();
+  if (!reader.hStream || !reader.Read || !reader.Seek || !reader.GetPos || !reader.GetLength)
+    return false;
+  if (reader.EnableMultiThread) reader.EnableMultiThread(reader.hStream, 0);
+  m_state.reset(a52_init(1));
+  if (!m_state) return false;
+  m_reader = reader;
+  m_haveReader = true;
+  if (!Analy()) return false;
+  m_duration = WholeSeconds(m_reader.GetLength(m_reader.hStream), m_format.bitRate);
+  m_blockIndex = 0;
+  m_reader.Seek(m_reader.hStream, 0, 0);
+  if (m_reader.EnableMultiThread) m_reader.EnableMultiThread(m_reader.hStream, 1);
+  return true;
+}
+
+void AC3DecDemux::Close() {
+  m_state.reset();
+  m_reader = STREAM_READER{};
+  m_haveReader = false;
+  m_format = Ac3StreamFormat{};
+  m_blockIndex = 0;
+  m_duration = 0;
+}
+
+bool AC3DecDemux::Analy() { return CheckAc3Frames(m_reader, m_state.get(), &m_format); }
+
+int64_t AC3DecDemux::FrameDuration() const {
+  if (m_format.bitRate <= 0) return 0;
+  return int64_t(double(int64_t(m_format.blockSize) * 80000) / m_format.bitRate * 1000);
+}
+
+int AC3DecDemux::GetBlockData(MEDIA_BLOCK* block) {
+  if (!m_haveReader || !block || !block->pBuffer || m_format.blockSize <= 0) return 0;
+  const int got = m_reader.Read(m_reader.hStream, block->pBuffer, unsigned(m_format.blockSize));
+  if (got <= 0 || got < m_format.blockSize) return 0;
+  block->nType = MEDIA_BLOCK_AUDIO;
+  block->dwStreamID = kStreamID;
+  block->nDataEnd = got;
+  block->nDataOffset = 0;
+  block->nPayloadSize = got;
+  block->llPTS = block->llDTS = m_blockIndex * FrameDuration();
+  ++m_blockIndex;
+  return 1;
+}
+
+int64_t AC3DecDemux::Seek(int64_t t, int) {
+  if (t < 0 || !m_haveReader) return -1;
+  const int64_t d = FrameDuration();
+  if (d <= 0) return -1;
+  // The first block that starts at or after t: a seek to 0 is the start.
+  m_blockIndex = t / d + (t % d != 0 ? 1 : 0);
+  m_reader.Seek(m_reader.hStream, m_blockIndex * m_format.blockSize, 0);
+  return m_blockIndex * d;
+}
+
+MEDIA_FILE_INFO* Ac3FileInfo(const STREAM_READER& reader) {
+  if (!reader.hStream || !reader.Read || !reader.Seek || !reader.GetLength) return nullptr;
+  A52StatePtr state(a52_init(1));
+  Ac3StreamFormat format;
+  if (!state || !CheckAc3Frames(reader, state.get(), &format)) return nullptr;
+
+  MEDIA_FILE_INFO* info = AVInfoCreate();
+  ProgramInfo* program = AVInfoAddProgram(info, AC3DecDemux::kStreamID, AC3DecDemux::kStreamID);
+  StreamInfo* stream =
+      AVInfoAddStream(program, AV_STREAM_TYPE_AUDIO, AC3DecDemux::kStreamID, FourCC("AC3 "));
+  if (!stream) {
+    AVInfoRelease(info);
+    return nullptr;
+  }
+  const double duration = WholeSeconds(reader.GetLength(reader.hStream), format.bitRate);
+  info->dwFourCC = FourCC("AC3 ");
+  CopyName(info->szFormatName, 64, L"AC-3");
+  CopyName(info->szFormatDesc, 128, L"AC-3 Audio");
+  info->dDuration = duration;
+  program->dwProgramNumber = AC3DecDemux::kStreamID;
+  program->dwProgramID = AC3DecDemux::kStreamID;
+  program->nBitrate = format.bitRate;
+  program->dwAudioID = AC3DecDemux::kStreamID;
+  CopyName(stream->szCodecName, 128, L"AC-3");
+  CopyName(stream->szCodecDesc, 128, L"AC-3 Audio");
+  stream->nBitrate = format.bitRate;
+  stream->dDuration = duration;
+  stream->llStartTime = 0;
+  stream->llStartOffset = 0;
+  xAudioInfo& audio = stream->audioInfo;
+  audio.nSampleRate = format.sampleRate;
+  audio.nChannels = format.channels;
+  audio.nBitsPerSample = 16;
+  audio.nBytesPerSecond = format.channels * format.sampleRate * 2;
+  audio.dDuration = duration;
+  reader.Seek(reader.hStream, 0, 0);
+  return info;
+}
