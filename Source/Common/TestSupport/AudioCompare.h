@@ -36,6 +36,23 @@ inline std::vector<int16_t> FfmpegDecodeS16(const std::string& path,
   return BytesToS16(ReadFile(out));
 }
 
+// The same for several files in one ffmpeg run (ffmpeg takes a while to
+// start); an empty result for a file that did not decode.
+inline std::vector<std::vector<int16_t>> FfmpegDecodeS16(
+    const std::vector<std::string>& paths, const std::vector<std::string>& options) {
+  std::vector<std::string> args;
+  for (const std::string& p : paths) args.insert(args.end(), {"-i", p});
+  for (size_t i = 0; i < paths.size(); ++i) {
+    args.insert(args.end(), {"-map", std::to_string(i) + ":a:0"});
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"-f", "s16le", paths[i] + ".ref.s16"});
+  }
+  std::vector<std::vector<int16_t>> out(paths.size());
+  if (paths.empty() || Ffmpeg(args) != 0) return out;
+  for (size_t i = 0; i < paths.size(); ++i) out[i] = BytesToS16(ReadFile(paths[i] + ".ref.s16"));
+  return out;
+}
+
 // 10 log10(signal / error) over the common length, with the test scaled by
 // `gain`.
 inline double SnrDb(const std::vector<int16_t>& ref, const std::vector<int16_t>& test,

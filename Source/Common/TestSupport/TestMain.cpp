@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,8 +28,17 @@ int main(int argc, char** argv) {
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
   setenv("TMPDIR", tmp.c_str(), 1);
+  // Libraries print load banners ending in a bare "\r" before main runs;
+  // in a test listing such a banner would glue onto the first suite name.
+  fputs("\n", stdout);
   testing::InitGoogleTest(&argc, argv);
-  const int rc = RUN_ALL_TESTS();
+  int rc = RUN_ALL_TESTS();
+  // A filter that matches nothing must not pass silently.
+  if (rc == 0 && testing::GTEST_FLAG(list_tests) == false &&
+      testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+    fprintf(stderr, "no test matched\n");
+    rc = 1;
+  }
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
   return rc;
