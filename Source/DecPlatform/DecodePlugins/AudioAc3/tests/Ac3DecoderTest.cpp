@@ -10,7 +10,6 @@
 #include "PortTypes.h"
 
 using ac3test::Ac3Fixture;
-using ac3test::MakeAc3;
 
 namespace {
 
@@ -82,62 +81,55 @@ std::vector<size_t> FrameEnds(const Ac3Fixture& f, size_t shift = 0) {
   return ends;
 }
 
-class Ac3Decoder : public ::testing::Test {
- protected:
-  std::string dir_ = mvtest::MakeTempDir("ac3");
-};
+class Ac3Decoder : public ::testing::Test {};
 
 }  // namespace
 
-struct LayoutCase {
-  const char* layout;
-  int rate;
-  const char* bitrate;
-  int32_t frameDuration;
-};
-
-class Ac3DecoderLayouts : public Ac3Decoder, public ::testing::WithParamInterface<LayoutCase> {};
-
-TEST_P(Ac3DecoderLayouts, MatchesFfmpegStereoDecodeFrameByFrame) {
-  const LayoutCase& c = GetParam();
-  const Ac3Fixture f = MakeAc3(dir_, c.layout, c.rate, c.bitrate);
-  ASSERT_GT(f.frames.size(), 10u);
-  const std::vector<int16_t> ref = mvtest::FfmpegDecodeS16(f.path, {"-ac", "2"});
-  ASSERT_FALSE(ref.empty());
-
-  const int64_t step = c.frameDuration;
-  const Decoded d = FeedBlocks(f.bytes, FrameEnds(f), [&](size_t i) { return int64_t(i) * step; },
-                               Ac3Stream(c.rate, std::string(c.layout) == "5.1" ? 6 : 2));
-  ASSERT_EQ(d.sizes.size(), f.frames.size());
-  EXPECT_EQ(d.samples.size(), ref.size());
-  for (size_t i = 0; i < d.sizes.size(); ++i) {
-    EXPECT_EQ(d.sizes[i], 6144) << "frame " << i;
-    EXPECT_EQ(d.times[i], int64_t(i) * step) << "frame " << i;
-    EXPECT_EQ(d.durations[i], c.frameDuration) << "frame " << i;
+TEST(Ac3DecoderLayouts, MatchesFfmpegStereoDecodeFrameByFrame) {
+  struct Case {
+    const char* name;
+    int coded;  // channels the stream information gives
+    int32_t frameDuration;
+  };
+  const Case cases[] = {{"stereo_48000", 2, 320000},
+                        {"s51_48000", 6, 320000},
+                        {"mono_48000", 1, 320000},
+                        {"stereo_44100", 2, 348299}};
+  std::vector<std::string> paths;
+  for (const Case& c : cases) paths.push_back(ac3test::Ac3File(c.name).path);
+  const auto refs = mvtest::FfmpegDecodeS16(paths, {"-ac", "2"});
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    const Ac3Fixture& f = ac3test::Ac3File(c.name);
+    ASSERT_GT(f.frames.size(), 10u);
+    const std::vector<int16_t>& ref = refs[k];
+    ASSERT_FALSE(ref.empty());
+    const int64_t step = c.frameDuration;
+    const int rate = std::string(c.name).find("44100") != std::string::npos ? 44100 : 48000;
+    const Decoded d = FeedBlocks(f.bytes, FrameEnds(f), [&](size_t i) { return int64_t(i) * step; },
+                                 Ac3Stream(rate, c.coded));
+    ASSERT_EQ(d.sizes.size(), f.frames.size());
+    EXPECT_EQ(d.samples.size(), ref.size());
+    for (size_t i = 0; i < d.sizes.size(); ++i) {
+      EXPECT_EQ(d.sizes[i], 6144) << "frame " << i;
+      EXPECT_EQ(d.times[i], int64_t(i) * step) << "frame " << i;
+      // The duration is that of the samples, whatever channel count the
+      // stream information gives.
+      EXPECT_EQ(d.durations[i], c.frameDuration) << "frame " << i;
+    }
+    // liba52 mixes down at level 1.0 without normalising, ffmpeg normalises:
+    // the 5.1 comparison allows one overall gain.
+    double gain = 1.0;
+    const double snr = c.coded == 6 ? mvtest::SnrDbBestGain(ref, d.samples, &gain)
+                                    : mvtest::SnrDb(ref, d.samples);
+    EXPECT_GE(snr, 30.0) << "gain " << gain;
+    RecordProperty(std::string("snr_") + c.name, std::to_string(snr));
   }
-  // liba52 mixes down at level 1.0 without normalising, ffmpeg normalises:
-  // the 5.1 comparison allows one overall gain.
-  double gain = 1.0;
-  const double snr = std::string(c.layout) == "5.1" ? mvtest::SnrDbBestGain(ref, d.samples, &gain)
-                                                    : mvtest::SnrDb(ref, d.samples);
-  EXPECT_GE(snr, 30.0) << "gain " << gain;
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Ac3DecoderLayouts,
-                         ::testing::Values(LayoutCase{"stereo", 48000, "192k", 320000},
-                                           LayoutCase{"5.1", 48000, "448k", 320000},
-                                           LayoutCase{"mono", 48000, "96k", 320000},
-                                           LayoutCase{"stereo", 44100, "192k", 348299}),
-                         [](const auto& info) {
-                           std::string n = std::string(info.param.layout) + "_" +
-                                           std::to_string(info.param.rate);
-                           for (auto& ch : n)
-                             if (ch == '.') ch = '_';
-                           return n;
-                         });
-
 TEST_F(Ac3Decoder, BlockSplitAFewBytesIntoAFrameLosesNothing) {
-  const Ac3Fixture f = MakeAc3(dir_, "stereo", 48000, "448k");
+  const Ac3Fixture& f = ac3test::Ac3File("stereo_448k");
   ASSERT_GT(f.frames.size(), 10u);
   const Decoded aligned = FeedBlocks(f.bytes, FrameEnds(f), [](size_t i) { return int64_t(i) * 1000; });
   for (size_t shift : {1u, 3u, 4u, 6u, 7u, 9u}) {
@@ -161,7 +153,7 @@ TEST_F(Ac3Decoder, BlockSplitAFewBytesIntoAFrameLosesNothing) {
 }
 
 TEST_F(Ac3Decoder, SeekLandingInsideAFrameKeepsTheNextFrameAndItsStamp) {
-  const Ac3Fixture f = MakeAc3(dir_, "stereo", 48000, "192k");
+  const Ac3Fixture& f = ac3test::Ac3File("stereo_48000");
   ASSERT_GT(f.frames.size(), 4u);
   const size_t len = f.frames[0].size();
   // A block that starts mid-frame (no sync in it) and ends 3 bytes into the
@@ -180,7 +172,7 @@ TEST_F(Ac3Decoder, SeekLandingInsideAFrameKeepsTheNextFrameAndItsStamp) {
 }
 
 TEST_F(Ac3Decoder, TwoFramesInOneBlockAndLeadingGarbage) {
-  const Ac3Fixture f = MakeAc3(dir_, "stereo", 48000, "192k");
+  const Ac3Fixture& f = ac3test::Ac3File("stereo_48000");
   ASSERT_GT(f.frames.size(), 3u);
   std::vector<uint8_t> bytes(37, 0x55);  // garbage
   bytes.insert(bytes.end(), f.frames[0].begin(), f.frames[0].end());
@@ -196,7 +188,7 @@ TEST_F(Ac3Decoder, TwoFramesInOneBlockAndLeadingGarbage) {
 }
 
 TEST_F(Ac3Decoder, ShortInputWaitsAndResetForgetsEverything) {
-  const Ac3Fixture f = MakeAc3(dir_, "stereo", 48000, "192k");
+  const Ac3Fixture& f = ac3test::Ac3File("stereo_48000");
   ASSERT_GT(f.frames.size(), 3u);
   const StreamInfo s = Ac3Stream();
   AC3AudioDecoder dec;
@@ -231,7 +223,7 @@ TEST_F(Ac3Decoder, NotOpenRefusesData) {
 }
 
 TEST_F(Ac3Decoder, DamagedStreamsDecodeWithoutOverrun) {
-  const Ac3Fixture f = MakeAc3(dir_, "5.1", 48000, "448k");
+  const Ac3Fixture& f = ac3test::Ac3File("s51_48000");
   ASSERT_GT(f.frames.size(), 10u);
   std::mt19937 rng(1234);
   for (int round = 0; round < 20; ++round) {
@@ -252,8 +244,7 @@ TEST_F(Ac3Decoder, DamagedStreamsDecodeWithoutOverrun) {
 }
 
 TEST(Ac3Parse, FillsStereoOutputPropertiesFromTheFirstHeader) {
-  const std::string dir = mvtest::MakeTempDir("ac3p");
-  const Ac3Fixture f = MakeAc3(dir, "5.1", 48000, "448k");
+  const Ac3Fixture& f = ac3test::Ac3File("s51_48000");
   ASSERT_FALSE(f.frames.empty());
   std::vector<uint8_t> block(11, 0);
   block.insert(block.end(), f.frames[0].begin(), f.frames[0].end());

@@ -67,71 +67,77 @@ Decoded Feed(CPCMDecoder& dec, const std::vector<uint8_t>& bytes, int blockSize,
   return out;
 }
 
-struct WavCase {
-  const char* name;
-  const char* codec;
-  const char* fourcc;
-  int channels;
-  int rate;
-  bool giveFormat;  // hand the fmt chunk over as extra data
-};
-
-class PcmWav : public ::testing::TestWithParam<WavCase> {};
-
 }  // namespace
 
-TEST_P(PcmWav, DecodesLikeFfmpeg) {
-  const WavCase& c = GetParam();
+TEST(PcmWav, EveryFormatDecodesLikeFfmpeg) {
+  struct Case {
+    const char* name;
+    const char* codec;
+    const char* fourcc;
+    int channels;
+    int rate;
+    bool giveFormat;  // hand the fmt chunk over as extra data
+  };
+  const Case cases[] = {
+      {"s16", "pcm_s16le", "PCM ", 2, 44100, false},
+      {"u8", "pcm_u8", "PCM ", 1, 22050, false},
+      {"u8_avi", "pcm_u8", "PCM8", 2, 11025, false},
+      {"s24", "pcm_s24le", "PCM ", 2, 48000, false},
+      {"s32", "pcm_s32le", "PCM ", 1, 32000, false},
+      {"alaw", "pcm_alaw", "PCMA", 1, 8000, false},
+      {"mulaw", "pcm_mulaw", "PCMM", 2, 8000, false},
+      {"ima", "adpcm_ima_wav", "PMIW", 2, 44100, true},
+      {"ima_mono", "adpcm_ima_wav", "PMIW", 1, 22050, true},
+      {"ms", "adpcm_ms", "PMMS", 2, 22050, true},
+      {"ms_mono", "adpcm_ms", "PMMS", 1, 8000, true},
+  };
+  // All fixtures in one ffmpeg run, all reference decodes in another.
   const std::string dir = mvtest::MakeTempDir("pcm");
-  const std::string path = dir + "/" + c.name + ".wav";
-  const std::string layout = c.channels == 1 ? "mono" : "stereo";
-  const std::string src = "aevalsrc=0.5*sin(2*PI*440*t)|0.4*sin(2*PI*620*t+1):s=" +
-                          std::to_string(c.rate) + ":d=0.6";
-  ASSERT_EQ(mvtest::Ffmpeg({"-f", "lavfi", "-i", src, "-ac", std::to_string(c.channels), "-c:a",
-                            c.codec, path}),
-            0);
-  WavChunks wav;
-  ASSERT_TRUE(ReadWavChunks(mvtest::ReadFile(path), &wav));
-  const std::vector<int16_t> ref = mvtest::FfmpegDecodeS16(path);
-  ASSERT_FALSE(ref.empty());
-
-  const StreamInfo s = PcmStream(c.fourcc, wav.channels, wav.rate, wav.bits);
-  WaveExtra extra(wav.fmt);
-  CPCMDecoder dec;
-  ASSERT_TRUE(dec.Open(&s, c.giveFormat ? &extra.extra : nullptr));
-  const Decoded d = Feed(dec, wav.data, 2048, s.audioInfo.nBytesPerSecond);
-  ASSERT_EQ(d.samples.size(), ref.size());
-  EXPECT_TRUE(d.samples == ref) << "first difference at "
-                                << (std::mismatch(d.samples.begin(), d.samples.end(), ref.begin())
-                                        .first -
-                                    d.samples.begin());
-  if (std::string(c.codec) == "pcm_s16le") {
-    EXPECT_EQ(0, memcmp(d.samples.data(), wav.data.data(), wav.data.size()));
+  std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                   "aevalsrc=0.5*sin(2*PI*440*t)|0.4*sin(2*PI*620*t+1):s=48000:d=0.6"};
+  std::vector<std::string> paths;
+  for (const Case& c : cases) {
+    paths.push_back(dir + "/" + c.name + ".wav");
+    args.insert(args.end(), {"-map", "0", "-ac", std::to_string(c.channels), "-ar",
+                             std::to_string(c.rate), "-c:a", c.codec, paths.back()});
   }
+  ASSERT_EQ(mvtest::Ffmpeg(args), 0);
+  const auto refs = mvtest::FfmpegDecodeS16(paths, {});
 
-  // The frames' durations add up to the samples' length, whatever the
-  // stored width (8 bits, 4-bit ADPCM).
-  int64_t total = 0;
-  for (int32_t du : d.durations) total += du;
-  const int64_t expected = int64_t(ref.size() / wav.channels) * 10000000 / wav.rate;
-  EXPECT_NEAR(double(total), double(expected), 1e4 + 2.0 * d.durations.size());
-  EXPECT_EQ(d.times.front(), 0);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    WavChunks wav;
+    ASSERT_TRUE(ReadWavChunks(mvtest::ReadFile(paths[k]), &wav));
+    const std::vector<int16_t>& ref = refs[k];
+    ASSERT_FALSE(ref.empty());
+
+    const StreamInfo s = PcmStream(c.fourcc, wav.channels, wav.rate, wav.bits);
+    WaveExtra extra(wav.fmt);
+    CPCMDecoder dec;
+    ASSERT_TRUE(dec.Open(&s, c.giveFormat ? &extra.extra : nullptr));
+    if (c.giveFormat) {
+      EXPECT_EQ(dec.BlockSize(), wav.blockAlign);
+    }
+    const Decoded d = Feed(dec, wav.data, 2048, s.audioInfo.nBytesPerSecond);
+    ASSERT_EQ(d.samples.size(), ref.size());
+    EXPECT_TRUE(d.samples == ref) << "first difference at "
+                                  << (std::mismatch(d.samples.begin(), d.samples.end(),
+                                                    ref.begin())
+                                          .first -
+                                      d.samples.begin());
+    if (std::string(c.codec) == "pcm_s16le") {
+      EXPECT_EQ(0, memcmp(d.samples.data(), wav.data.data(), wav.data.size()));
+    }
+    // The frames' durations add up to the samples' length, whatever the
+    // stored width (8 bits, 4-bit ADPCM).
+    int64_t total = 0;
+    for (int32_t du : d.durations) total += du;
+    const int64_t expected = int64_t(ref.size() / wav.channels) * 10000000 / wav.rate;
+    EXPECT_NEAR(double(total), double(expected), 1e4 + 2.0 * d.durations.size());
+    EXPECT_EQ(d.times.front(), 0);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Formats, PcmWav,
-    ::testing::Values(WavCase{"s16", "pcm_s16le", "PCM ", 2, 44100, false},
-                      WavCase{"u8", "pcm_u8", "PCM ", 1, 22050, false},
-                      WavCase{"u8_avi", "pcm_u8", "PCM8", 2, 11025, false},
-                      WavCase{"s24", "pcm_s24le", "PCM ", 2, 48000, false},
-                      WavCase{"s32", "pcm_s32le", "PCM ", 1, 32000, false},
-                      WavCase{"alaw", "pcm_alaw", "PCMA", 1, 8000, false},
-                      WavCase{"mulaw", "pcm_mulaw", "PCMM", 2, 8000, false},
-                      WavCase{"ima", "adpcm_ima_wav", "PMIW", 2, 44100, true},
-                      WavCase{"ima_mono", "adpcm_ima_wav", "PMIW", 1, 22050, true},
-                      WavCase{"ms", "adpcm_ms", "PMMS", 2, 22050, true},
-                      WavCase{"ms_mono", "adpcm_ms", "PMMS", 1, 8000, true}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PcmDecoder, AdpcmBlockSizeFromContainerOrTable) {
   struct Case {

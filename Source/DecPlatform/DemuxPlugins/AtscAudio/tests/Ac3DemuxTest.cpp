@@ -21,14 +21,18 @@ struct Reader {
   STREAM_READER* r = nullptr;
 };
 
-std::string MakeAc3File(const std::string& dir, const std::string& layout, int rate,
-                        const std::string& bitrate, const std::string& seconds = "1") {
-  const int channels = layout == "mono" ? 1 : layout == "stereo" ? 2 : 6;
+std::string Tones(int channels) {
   std::string expr;
   for (int c = 0; c < channels; ++c)
     expr += std::string(c ? "|" : "") + "0.2*sin(2*PI*" + std::to_string(300 + 110 * c) + "*t)";
+  return expr;
+}
+
+std::string MakeAc3File(const std::string& dir, const std::string& layout, int rate,
+                        const std::string& bitrate, const std::string& seconds = "1") {
+  const int channels = layout == "mono" ? 1 : layout == "stereo" ? 2 : 6;
   const std::string path = dir + "/" + layout + std::to_string(rate) + bitrate + ".ac3";
-  const std::string src = "aevalsrc=" + expr + ":s=" + std::to_string(rate) + ":c=" + layout +
+  const std::string src = "aevalsrc=" + Tones(channels) + ":s=" + std::to_string(rate) + ":c=" + layout +
                           ":d=" + seconds;
   EXPECT_EQ(mvtest::Ffmpeg({"-f", "lavfi", "-i", src, "-c:a", "ac3", "-b:a", bitrate, path}), 0);
   return path;
@@ -54,22 +58,8 @@ int FirstFrameLength(const std::vector<uint8_t>& bytes) {
   return a52_syncinfo(head.data(), &flags, &sr, &br);
 }
 
-struct FileCase {
-  const char* layout;
-  int rate;
-  const char* bitrate;
-};
-
-class Ac3Files : public ::testing::TestWithParam<FileCase> {
- protected:
-  std::string dir_ = mvtest::MakeTempDir("ac3d");
-};
-
-}  // namespace
-
-TEST_P(Ac3Files, DescribedAsFfprobeSeesThem) {
-  const FileCase& c = GetParam();
-  const std::string path = MakeAc3File(dir_, c.layout, c.rate, c.bitrate);
+// One file against ffprobe: its description, its blocks and their times.
+void CheckFile(const std::string& path) {
   const std::vector<uint8_t> bytes = mvtest::ReadFile(path);
   auto probe = Probe(path);
   Reader reader(path);
@@ -96,10 +86,7 @@ TEST_P(Ac3Files, DescribedAsFfprobeSeesThem) {
   const double whole = double(int64_t(bytes.size()) * 8 / s.nBitrate);
   EXPECT_EQ(s.dDuration, whole);
   EXPECT_EQ(info->dDuration, whole);
-  EXPECT_NEAR(s.audioInfo.dDuration, std::stod(probe["format.duration"].empty()
-                                                    ? probe["duration"]
-                                                    : probe["format.duration"]),
-              1.0);
+  EXPECT_NEAR(s.audioInfo.dDuration, std::stod(probe["duration"]), 1.0);
   AVInfoRelease(info);
   EXPECT_EQ(reader.r->GetPos(reader.r->hStream), 0);
 
@@ -126,21 +113,38 @@ TEST_P(Ac3Files, DescribedAsFfprobeSeesThem) {
   EXPECT_TRUE(std::equal(joined.begin(), joined.end(), bytes.begin()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, Ac3Files,
-                         ::testing::Values(FileCase{"stereo", 48000, "192k"},
-                                           FileCase{"5.1", 48000, "384k"},
-                                           FileCase{"5.1", 48000, "448k"},
-                                           FileCase{"5.1", 32000, "640k"},
-                                           FileCase{"stereo", 44100, "256k"},
-                                           FileCase{"mono", 48000, "64k"}),
-                         [](const auto& info) {
-                           std::string n = std::string(info.param.layout) + "_" +
-                                           std::to_string(info.param.rate) + "_" +
-                                           info.param.bitrate;
-                           for (auto& ch : n)
-                             if (ch == '.') ch = '_';
-                           return n;
-                         });
+}  // namespace
+
+TEST(Ac3Files, DescribedAndDeliveredAsFfprobeSeesThem) {
+  struct Case {
+    const char* layout;
+    int rate;
+    const char* bitrate;
+  };
+  // DVD rates (384, 448 kbit/s) and the largest frames (640 kbit/s at
+  // 32 kHz: 3840 bytes) among them.
+  const Case cases[] = {{"stereo", 48000, "192k"}, {"5.1", 48000, "384k"},
+                        {"5.1", 48000, "448k"},    {"5.1", 32000, "640k"},
+                        {"stereo", 44100, "256k"}, {"mono", 48000, "64k"}};
+  const std::string dir = mvtest::MakeTempDir("ac3d");
+  std::vector<std::string> args, paths;
+  for (const Case& c : cases) {
+    const int channels = std::string(c.layout) == "mono" ? 1 : c.layout[0] == 's' ? 2 : 6;
+    args.insert(args.end(), {"-f", "lavfi", "-i",
+                             "aevalsrc=" + Tones(channels) + ":s=" + std::to_string(c.rate) +
+                                 ":c=" + c.layout + ":d=1"});
+  }
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    paths.push_back(dir + "/f" + std::to_string(k) + ".ac3");
+    args.insert(args.end(),
+                {"-map", std::to_string(k), "-c:a", "ac3", "-b:a", cases[k].bitrate, paths[k]});
+  }
+  ASSERT_EQ(mvtest::Ffmpeg(args), 0);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(std::string(cases[k].layout) + " " + cases[k].bitrate);
+    CheckFile(paths[k]);
+  }
+}
 
 TEST(Ac3Demux, SeekLandsOnTheBlockAtOrAfterTheTarget) {
   const std::string dir = mvtest::MakeTempDir("ac3s");

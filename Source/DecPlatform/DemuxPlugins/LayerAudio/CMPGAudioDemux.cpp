@@ -1,0 +1,135 @@
+#include "CMPGAudioDemux.h"
+
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "MpaFrameSearch.h"
+#include "PortTypes.h"
+#include "TimeBase.h"
+
+namespace {
+
+const wchar_t* LayerName(uint32_t fourcc) {
+  if (fourcc == FourCC("MP1A")) return L"MPEG Lay I Audio";
+  if (fourcc == FourCC("MP2A")) return L"MPEG Lay II Audio";
+  return L"MPEG Lay III Audio";
+}
+
+void CopyName(wchar_t* out, size_t size, const wchar_t* text) {
+  wcsncpy(out, text, size - 1);
+  out[size - 1] = 0;
+}
+
+}  // namespace
+
+MEDIA_FILE_INFO* MpaFileInfo(const STREAM_READER& reader) {
+  if (!reader.hStream || !reader.Read || !reader.Seek || !reader.GetLength) return nullptr;
+  const int64_t length = reader.GetLength(reader.hStream);
+  reader.Seek(reader.hStream, 0, 0);
+  if (!JudgeCrectorFile(reader)) return nullptr;
+  strAudioInfo frame{};
+  const int64_t first = FindAFrame(reader, frame);
+  if (first < 0 || frame.nBitRate <= 0) return nullptr;
+
+  MEDIA_FILE_INFO* info = AVInfoCreate();
+  ProgramInfo* program = AVInfoAddProgram(info, 1, 1);
+  StreamInfo* stream = AVInfoAddStream(program, AV_STREAM_TYPE_AUDIO, 1, frame.dwFourCC);
+  if (!stream) {
+    AVInfoRelease(info);
+    return nullptr;
+  }
+  const wchar_t* name = LayerName(frame.dwFourCC);
+  // Whole seconds from the average bit rate (tag bytes included), or the
+  // Xing frame count at 26 ms a frame.
+  const double duration = frame.bXing ? frame.dXingDuration : double(length * 8 / frame.nBitRate);
+  info->dwFourCC = frame.dwFourCC;
+  CopyName(info->szFormatName, 64, name);
+  CopyName(info->szFormatDesc, 128, name);
+  info->nBitrate = frame.nBitRate;
+  info->dDuration = duration;
+  program->nBitrate = frame.nBitRate;
+  program->dwAudioID = 1;
+  program->dDuration = duration;
+  CopyName(stream->szCodecName, 128, name);
+  CopyName(stream->szCodecDesc, 128, name);
+  stream->nBitrate = frame.nBitRate;
+  stream->dDuration = duration;
+  stream->llStartTime = 0;
+  stream->llStartOffset = 0;
+  xAudioInfo& audio = stream->audioInfo;
+  audio.nSampleRate = frame.nSampleRate;
+  audio.nChannels = frame.nChannels;
+  audio.nBitsPerSample = 16;
+  audio.nBytesPerSecond = frame.nChannels * frame.nSampleRate * 2;
+  audio.dDuration = duration;
+  reader.Seek(reader.hStream, first, 0);
+  return info;
+}
+
+bool CMPGAudioDemux::Open(const STREAM_READER& reader) {
+  if (!reader.hStream || !reader.Read || !reader.Seek || !reader.GetPos || !reader.GetLength)
+    return false;
+  m_reader = reader;
+  m_reader.Seek(m_reader.hStream, 0, 0);
+  bool ok = false;
+  if (MEDIA_FILE_INFO* info = MpaFileInfo(m_reader)) {
+    m_duration = info->pPrograms[0].dDuration;
+    m_bitRate = info->pPrograms[0].nBitrate;
+    AVInfoRelease(info);
+    ok = true;
+  }
+  m_dataStart = m_reader.GetPos(m_reader.hStream);
+  const int64_t length = m_reader.GetLength(m_reader.hStream);
+  std::vector<uint8_t> head(kBlockSize);
+  const int got = m_reader.Read(m_reader.hStream, head.data(), kBlockSize);
+  strAudioInfo frame{};
+  m_dataSize = length > m_dataStart ? length - m_dataStart : 0;
+  if (got > 0 && FetchInfo(head.data(), got, frame) && frame.bXing) {
+    m_xing = true;
+    memcpy(m_xingTable, frame.byXingTable, sizeof(m_xingTable));
+    // The byte count is the file's word; it cannot reach past the file.
+    if (frame.dwXingBytes > 0 && int64_t(frame.dwXingBytes) < m_dataSize)
+      m_dataSize = frame.dwXingBytes;
+  }
+  m_reader.Seek(m_reader.hStream, m_dataStart, 0);
+  m_pending = true;
+  m_pendingTime = 0;
+  return ok;
+}
+
+int CMPGAudioDemux::GetBlockData(MEDIA_BLOCK* block) {
+  if (!block || !block->pBuffer || !m_reader.hStream) return 0;
+  const int got = m_reader.Read(m_reader.hStream, block->pBuffer, kBlockSize);
+  const int count = got > 0 ? got : 0;
+  block->nDataEnd = count;
+  block->nDataOffset = 0;
+  block->nPayloadSize = count;
+  block->llPTS = block->llDTS = -1;
+  if (m_pending) {
+    block->llPTS = block->llDTS = m_pendingTime;
+    m_pending = false;
+  }
+  return count != 0 ? 1 : 0;
+}
+
+int64_t CMPGAudioDemux::Seek(int64_t t, int) {
+  int64_t offset;
+  if (!m_xing) {
+    offset = int64_t(double(m_bitRate) * double(t / kUnitsPerSecond) * 0.125);
+  } else {
+    // The table has 100 entries: targets outside the duration take its ends.
+    int index = 0;
+    if (m_duration > 0) {
+      const double at = double(t) / kUnitsPerSecond / m_duration * 100;
+      index = at <= 0 ? 0 : at >= 99 ? 99 : int(at);
+    }
+    offset = int64_t(m_xingTable[index] / 256.0 * double(m_dataSize));
+  }
+  if (offset < 0) offset = 0;
+  if (offset > m_dataSize) offset = m_dataSize;
+  m_reader.Seek(m_reader.hStream, m_dataStart + offset, 0);
+  m_pending = true;
+  m_pendingTime = t;
+  return t;
+}
