@@ -132,7 +132,11 @@ void ParseBlock(PESContext* context, MEDIA_BLOCK* block, int packetSize, int ada
   if (!block || !block->pBuffer) return;
   block->llPTS = -1;
   block->llDTS = -1;
-  if (adaptationBytes < 0 || adaptationBytes >= packetSize) return;
+  if (adaptationBytes < 0 || adaptationBytes >= packetSize) {
+    // No room for payload: an empty range at the packet's end.
+    block->nDataOffset = block->nDataEnd = std::min(block->nDataEnd, kTsPacketSize);
+    return;
+  }
   const uint8_t* packet = block->pBuffer;
   if (block->nType == MEDIA_BLOCK_VIDEO || block->nType == MEDIA_BLOCK_AUDIO) {
     // Only the 188-byte transport packet is PES data: never the M2TS prefix
