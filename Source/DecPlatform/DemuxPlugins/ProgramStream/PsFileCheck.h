@@ -1,0 +1,30 @@
+#pragma once
+// Which files the program stream demuxer takes at a glance: containers of
+// other kinds are refused, a pack header at byte 0 is ours, anything else is
+// decided by the start codes near the file's first quarter.
+#include <cstddef>
+#include <cstdint>
+
+namespace ps {
+
+enum FileCheck {
+  kFileNotOurs = 0,
+  kFilePackAtStart = 1,
+  kFileUnknown = 2,
+};
+
+bool IsAviHeader(const uint8_t* data, size_t size);
+bool IsFlvHeader(const uint8_t* data, size_t size);
+bool IsMp4Header(const uint8_t* data, size_t size);
+bool IsSwfHeader(const uint8_t* data, size_t size);
+bool IsPackHeaderAtStart(const uint8_t* data, size_t size);
+
+// Over the first bytes of the file (normally one 2048-byte block).
+int JudgeOtherFileHeard(const uint8_t* data, size_t size);
+
+// Offset of the first 00 00 01 at or after pos, or size when there is none.
+size_t FindStartCodePrefix(const uint8_t* data, size_t size, size_t pos = 0);
+// Start code prefixes in the bytes, counting at most `limit`.
+int CountStartCodePrefixes(const uint8_t* data, size_t size, int limit);
+
+}  // namespace ps
