@@ -1,8 +1,9 @@
-// Stream discovery rules and the repair of time-stamp jumps, on packs built
-// byte by byte.
+// Stream discovery rules, the LPCM header and the repair of time-stamp
+// jumps, on packs built byte by byte.
 #include <gtest/gtest.h>
 
 #include "PsBytes.h"
+#include "PortTypes.h"
 #include "PsTestSupport.h"
 
 using namespace pstest;
@@ -163,6 +164,41 @@ TEST(ProgramStreamRepair, SecondStreamOfAFamilyNeedsItsHeadInTheSamePack) {
     OpenDemux d(file);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.demux.GetFileInfo()->pPrograms[0].nVideoCount, c.expect);
+  }
+}
+
+// The second LPCM header byte: quantization, frequency and channel count.
+TEST(ProgramStreamRepair, LpcmHeaderGivesEveryRateAndChannelCount) {
+  struct Case {
+    uint8_t byte;
+    int rate, channels, bits;
+  };
+  const Case cases[] = {
+      {0x00, 48000, 1, 16}, {0x11, 96000, 2, 16}, {0x25, 44100, 6, 16}, {0x37, 32000, 8, 16},
+      {0x41, 48000, 2, 20}, {0x81, 48000, 2, 24}, {0xC1, 48000, 2, 16},
+  };
+  for (const Case& c : cases) {
+    Bytes file;
+    for (int i = 0; i < 3; ++i) {
+      Bytes payload = {0x00, c.byte, 0x80};
+      Append(payload, Pattern(400, uint8_t(i)));
+      Append(file, Pack({Mpeg2Pes(0xBD, payload, 9000 + i * 3600, -1, 0, {0xA0, 1, 0, 4})}));
+    }
+    OpenDemux d(file);
+    ASSERT_TRUE(d.ok) << int(c.byte);
+    const MEDIA_FILE_INFO* info = d.demux.GetFileInfo();
+    ASSERT_EQ(info->pPrograms[0].nAudioCount, 1);
+    const StreamInfo& a = info->pPrograms[0].pAudioStreams[0];
+    EXPECT_EQ(a.dwFourCC, FourCC("LPCM"));
+    EXPECT_EQ(a.audioInfo.nSampleRate, c.rate) << int(c.byte);
+    EXPECT_EQ(a.audioInfo.nChannels, c.channels) << int(c.byte);
+    EXPECT_EQ(a.audioInfo.nBitsPerSample, c.bits) << int(c.byte);
+    EXPECT_EQ(a.nBitrate, c.rate * c.channels * c.bits);
+    EXPECT_EQ(a.audioInfo.nBytesPerSecond, c.rate * c.channels * c.bits / 8);
+    // Blocks skip the three header bytes of the packet they begin with.
+    const Delivered got = ReadAll(d.demux, 3, 0xA0);
+    ASSERT_EQ(got.blocks, 3);
+    EXPECT_EQ(got.payload.size(), 3 * 400u);
   }
 }
 
