@@ -78,17 +78,15 @@ int TSDemuxer::get_block(MEDIA_BLOCK* block, STREAM_GET_FLAG flag) {
     if (n < m_packetSize) return 0;
     ++m_packetCounter;
     if (packet[0] != kTsSync) {
+      // Lost sync: go on from the next chain of sync bytes, if any.
       if (!r.SeekBy(-n)) return 0;
-      const int64_t at = r.Pos();
-      uint8_t scratch[1024] = {};
-      const int got = r.Read(scratch, int(sizeof(scratch)));
-      const uint8_t* first = nullptr;
-      if (analyze(scratch, got, m_packetSize, &first) < 3) {
-        LogEx(L"[dmpTransportStream] sync lost at %lld", (long long)at);
+      const int64_t lost = r.Pos();
+      const int64_t at = TsResync(r, lost, m_packetSize);
+      if (at < 0) {
+        LogEx(L"[dmpTransportStream] sync lost at %lld", (long long)lost);
         return 0;
       }
-      memcpy(packet, first, size_t(m_packetSize));
-      if (!r.Seek(at + (first - scratch) + m_packetSize)) return 0;
+      if (!r.Seek(at) || r.Read(packet, m_packetSize) != m_packetSize) return 0;
     }
     const unsigned pid = TsPid(packet);
     if (flag == STREAM_GET_STREAM && pid != wanted) continue;

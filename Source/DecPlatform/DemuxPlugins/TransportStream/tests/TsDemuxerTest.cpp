@@ -311,3 +311,50 @@ TEST_F(TsDemuxerTest, Vc1ExtraDataIsTheHeadersBeforeTheFirstFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TsDemuxerEdges, ZeroDurationFileSeeksWithoutDividingByIt) {
+  // One time stamp per stream: a duration of 0 and no bit-rate estimate.
+  TsBuilder b;
+  b.Pat({{1, 0x1000}});
+  b.Pmt(0x1000, 1, {{0x02, 0x100}, {0x04, 0x101}});
+  b.Pes(0x100, 0xE0, 93600, 90000, std::vector<uint8_t>(2000, 0x22));
+  b.Pes(0x101, 0xC0, 90000, -1, std::vector<uint8_t>(500, 0x11));
+  for (int i = 0; i < 20; ++i) b.Pat({{1, 0x1000}});
+  Opened o(b.Bytes());
+  ASSERT_TRUE(o.demux);
+  EXPECT_EQ(o.demux->Info()->dDuration, 0);
+  EXPECT_EQ(o.demux->Seek(10000000, 0, 0x100), 10000000);  // not reached: the requested time
+  EXPECT_EQ(o.demux->Seek(0, 0, 0x101), 0);
+  // The stream's first time stamp lies 0.5 s before a target of 0.5 s.
+  EXPECT_EQ(o.demux->Seek(5000000, 0, 0x101), 10000000);
+  ASSERT_TRUE(o.Next(STREAM_GET_STREAM, 0x101));
+  EXPECT_EQ(o.block.llDTS, 10000000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TsDemuxerEdges, LostSyncResumesAtTheNextPacket) {
+  const std::string ts = MakeMpeg2Ac3("a.ts");
+  ASSERT_FALSE(ts.empty());
+  const std::vector<uint8_t> bytes = mvtest::ReadFile(ts);
+  auto count = [](const std::vector<uint8_t>& file) {
+    Opened o(file);
+    EXPECT_TRUE(o.demux);
+    size_t n = 0;
+    while (o.demux && o.Next(STREAM_GET_NEXT)) ++n;
+    return n;
+  };
+  const size_t whole = count(bytes);
+  std::vector<uint8_t> flipped = bytes;
+  flipped[100 * 188] = 0x48;
+  EXPECT_EQ(count(flipped), whole - 1);  // only the damaged packet is lost
+  std::vector<uint8_t> gap = bytes;
+  gap.erase(gap.begin() + 100 * 188 + 60, gap.begin() + 100 * 188 + 110);
+  EXPECT_GE(count(gap), whole - 2);
+}
+
+}  // namespace
