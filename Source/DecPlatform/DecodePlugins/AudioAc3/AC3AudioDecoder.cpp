@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "BiasedSamples.h"
+#include "LogClient.h"
 #include "TimeBase.h"
 
 namespace {
@@ -43,6 +44,7 @@ int AC3AudioDecoder::Open(const StreamInfo* stream) {
   m_lastDuration = 0;
   m_currentPts = -1;
   m_frameRate = 0;
+  m_rejectLogged = false;
   m_open = true;
   return 0;
 }
@@ -98,6 +100,8 @@ int AC3AudioDecoder::decode_a52(unsigned char* data, int length, unsigned char* 
       sample_t level = 1.0;
       m_flags = kDownmixFlags;
       if (a52_frame(m_state.get(), data + position, &m_flags, &level, kSampleBias) != 0) {
+        if (!m_rejectLogged) LogEx(L"AC-3 decoder: a damaged frame header is skipped.");
+        m_rejectLogged = true;
         position += m_minHeader;
         continue;
       }

@@ -57,5 +57,6 @@ class AC3AudioDecoder {
   int32_t m_lastDuration = 0;
   int m_consumed = 0;
   int m_frameRate = 0;  // sample rate of the last decoded frame
+  bool m_rejectLogged = false;
   bool m_open = false;
 };

@@ -98,6 +98,7 @@ bool CPCMDecoder::Open(const StreamInfo* stream, const EXTRA_DATA* extra) {
   m_outputByteRate = int64_t(m_channels) * 2 * m_sampleRate;
   m_lastPts = -1;
   m_lastDuration = 0;
+  m_refusedLogged = false;
   m_open = true;
   return true;
 }
@@ -133,7 +134,11 @@ int CPCMDecoder::Convert() {
     if (m_fill < m_blockSize) return 0;
     used = m_blockSize;
     // A block the codec refuses is dropped, so that the data moves on.
-    if (!m_codec.Decode(m_work.data(), used, out)) out.clear();
+    if (!m_codec.Decode(m_work.data(), used, out)) {
+      out.clear();
+      if (!m_refusedLogged) LogEx(L"PCM decoder: a damaged ADPCM block is dropped.");
+      m_refusedLogged = true;
+    }
   } else {
     const int frameBytes = m_format.bytesPerSample * m_channels;
     int n = kPcmOutputSize * m_format.bytesPerSample / 2;

@@ -53,5 +53,6 @@ class CPCMDecoder {
   int64_t m_outputByteRate = 0;  // of the 16-bit output
   int64_t m_lastPts = -1;
   int32_t m_lastDuration = 0;
+  bool m_refusedLogged = false;
   bool m_open = false;
 };

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "AC3DecDemux.h"
+#include "LogClient.h"
 #include "PortTypes.h"
 
 namespace {
@@ -29,6 +30,9 @@ MV_CAPI void* DemuxCreate(STREAM_READER reader, uint32_t fourcc, DEMUX_STYLE sty
   auto* demux = new (std::nothrow) AC3DecDemux();
   if (!demux) return nullptr;
   if (!demux->Open(reader, fourcc, style)) {
+    const wchar_t* name = reader.hStream && reader.GetFileName ? reader.GetFileName(reader.hStream)
+                                                               : nullptr;
+    LogEx(L"AC3DecDemux: no four AC-3 frames from the start of [%ls].", name ? name : L"");
     delete demux;
     return nullptr;
   }

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "CMPGAudioDemux.h"
+#include "LogClient.h"
 #include "PortTypes.h"
 
 namespace {
@@ -36,6 +37,9 @@ MV_CAPI void* DemuxCreate(STREAM_READER reader, uint32_t, DEMUX_STYLE, const DEM
   auto* demux = new (std::nothrow) CMPGAudioDemux();
   if (!demux) return nullptr;
   if (!demux->Open(reader)) {
+    const wchar_t* name = reader.hStream && reader.GetFileName ? reader.GetFileName(reader.hStream)
+                                                               : nullptr;
+    LogEx(L"CMPGAudioDemux: no chain of MPEG audio frames in [%ls].", name ? name : L"");
     delete demux;
     return nullptr;
   }
