@@ -180,7 +180,10 @@ MEDIA_FRAME* AC3AudioDecoder::GetNextSamples() {
   if (m_read == m_write) m_read = m_write = 0;
   if (outSize == 0) return nullptr;
 
-  m_currentPts = m_buffer->GetPTSByPos(r);
+  // The stamp of the block holding the frame's first byte, byte r of the
+  // list (GetPTSByPos counts bytes from 1: the entry that reaches n holds
+  // byte n - 1).
+  m_currentPts = m_buffer->GetPTSByPos(r + 1);
   m_buffer->EraseData(m_consumed, true);
   if (m_currentPts == -1 && m_lastPts != -1) m_currentPts = m_lastPts + m_lastDuration;
   // The duration is that of the samples decoded, whatever the stream

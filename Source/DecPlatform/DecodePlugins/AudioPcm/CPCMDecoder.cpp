@@ -128,7 +128,8 @@ void CPCMDecoder::PutData(const unsigned char* data, int length, int64_t pts) {
 }
 
 int CPCMDecoder::Convert() {
-  std::vector<unsigned char> out;
+  std::vector<unsigned char>& out = m_decoded;
+  out.clear();
   int used = 0;
   if (m_format.Adpcm()) {
     if (m_fill < m_blockSize) return 0;

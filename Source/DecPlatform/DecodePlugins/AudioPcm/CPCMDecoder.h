@@ -49,6 +49,7 @@ class CPCMDecoder {
   AvAudioDecoder m_codec;
   MEDIA_FRAME m_frame{};
   std::vector<unsigned char> m_samples;
+  std::vector<unsigned char> m_decoded;  // the codec's output, kept between calls
   int m_blockSize = 0;
   int64_t m_outputByteRate = 0;  // of the 16-bit output
   int64_t m_lastPts = -1;

@@ -187,6 +187,20 @@ TEST_F(Ac3Decoder, TwoFramesInOneBlockAndLeadingGarbage) {
   EXPECT_EQ(d.times[2], 9000000);
 }
 
+TEST_F(Ac3Decoder, FrameAfterAWholeBlockOfGarbageTakesItsOwnBlocksStamp) {
+  const Ac3Fixture& f = ac3test::Ac3File("stereo_48000");
+  ASSERT_GT(f.frames.size(), 2u);
+  const StreamInfo s = Ac3Stream();
+  AC3AudioDecoder dec;
+  ASSERT_EQ(dec.Open(&s), 0);
+  const std::vector<uint8_t> garbage(100, 0x42);
+  ASSERT_EQ(dec.PutData(garbage.data(), 100, 1000), 0);
+  ASSERT_EQ(dec.PutData(f.frames[0].data(), int(f.frames[0].size()), 2000), 0);
+  MEDIA_FRAME* fr = dec.GetNextSamples();
+  ASSERT_NE(fr, nullptr);
+  EXPECT_EQ(fr->llPTS, 2000);
+}
+
 TEST_F(Ac3Decoder, ShortInputWaitsAndResetForgetsEverything) {
   const Ac3Fixture& f = ac3test::Ac3File("stereo_48000");
   ASSERT_GT(f.frames.size(), 3u);
