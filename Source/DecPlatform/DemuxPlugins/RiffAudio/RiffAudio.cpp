@@ -41,7 +41,8 @@ MV_CAPI MEDIA_FILE_INFO* GetFileInfo(STREAM_READER reader) {
 
   MEDIA_FILE_INFO* info = AVInfoCreate();
   ProgramInfo* program = AVInfoAddProgram(info, 1, 1);
-  StreamInfo* stream = AVInfoAddStream(program, AV_STREAM_TYPE_AUDIO, 1, FourCC("WAV "));
+  StreamInfo* stream =
+      AVInfoAddStream(program, AV_STREAM_TYPE_AUDIO, CWaveDemuxer::kStreamID, FourCC("WAV "));
   if (!stream) {
     AVInfoRelease(info);
     return nullptr;
@@ -60,8 +61,8 @@ MV_CAPI MEDIA_FILE_INFO* GetFileInfo(STREAM_READER reader) {
   program->dwAudioID = 1;
 
   stream->nType = AV_STREAM_TYPE_AUDIO;
-  stream->dwStreamID = 1;
-  stream->dwFourCC = FourCC("PCM ");
+  stream->dwStreamID = CWaveDemuxer::kStreamID;
+  stream->dwFourCC = WaveCodecFourCC(header);
   wcscpy(stream->szCodecName, L"PCM Audio Data");
   wcscpy(stream->szCodecDesc, L"PCM Audio Data");
   stream->nBitrate = BitRate(header.nAvgBytesPerSec);
@@ -104,7 +105,9 @@ MV_CAPI void DemuxDestroy(void* demux) {
   delete AsDemuxer(demux);
 }
 
-MV_CAPI EXTRA_DATA* DemuxGetExtraData(void*, uint32_t) { return nullptr; }
+MV_CAPI EXTRA_DATA* DemuxGetExtraData(void* demux, uint32_t streamID) {
+  return demux ? AsDemuxer(demux)->GetExtraData(streamID) : nullptr;
+}
 
 // Little-endian readers; a null pointer gives all ones.
 MV_CAPI uint16_t WGetLEData(const unsigned char* p) {

@@ -1,7 +1,10 @@
 #include "WaveDemuxer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
+#include "MediaInfo.h"
 #include "TimeBase.h"
 #include "WaveHeader.h"
 
@@ -13,10 +16,8 @@ bool CWaveDemuxer::Open(STREAM_READER reader) {
   m_nByteRate = header.nByteRate;
   m_llDataStart = header.llDataStart;
   m_llDataSize = header.llDataSize;
-  // Whole sample frames, so that a seek never lands between two channels'
-  // samples; the even offset where a frame is a single byte or not whole.
-  const int frame = header.nChannels * header.nBitsPerSample / 8;
-  m_nSeekUnit = (header.nBitsPerSample % 8 == 0 && frame >= 2) ? frame : 2;
+  m_nSeekUnit = header.nSeekUnit;
+  m_format = std::move(header.format);
   m_llPosition = 0;
   return m_reader.Seek(m_reader.hStream, m_llDataStart, 0) == 0;
 }
@@ -54,4 +55,19 @@ int64_t CWaveDemuxer::Seek(int64_t target, int) {
   m_llPosition = b;
   m_reader.Seek(m_reader.hStream, m_llDataStart + b, 0);
   return target;
+}
+
+EXTRA_DATA* CWaveDemuxer::GetExtraData(uint32_t streamID) const {
+  if (streamID != kStreamID || m_format.empty()) return nullptr;
+  // A new record each time: the caller releases it.
+  EXTRA_DATA* extra = AVMallocExtraData();
+  if (!extra) return nullptr;
+  extra->pData[0] = static_cast<unsigned char*>(AVMalloc(int(m_format.size())));
+  if (!extra->pData[0]) {
+    AVReleaseExtraData(extra);
+    return nullptr;
+  }
+  memcpy(extra->pData[0], m_format.data(), m_format.size());
+  extra->nSize[0] = int32_t(m_format.size());
+  return extra;
 }

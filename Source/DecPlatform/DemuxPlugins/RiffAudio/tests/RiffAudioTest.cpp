@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "AudioCompare.h"
 #include "DemuxHost.h"
+#include "HostDecode.h"
 #include "PortTypes.h"
 #include "TestFiles.h"
 
@@ -20,7 +22,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+using mvtest::Wide;
 
 // Little-endian RIFF pieces for hand-made files.
 void Put16(Bytes& b, uint32_t v) {
@@ -64,6 +66,19 @@ Bytes Samples(size_t n) {
   Bytes b(n);
   for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 7 + (i >> 8));
   return b;
+}
+
+// The body of the first "fmt " chunk, found by walking the chunks.
+Bytes FmtChunkOf(const Bytes& file) {
+  size_t at = 12;
+  for (int i = 0; i < 64 && at + 8 <= file.size(); ++i) {
+    const uint32_t size = uint32_t(file[at + 4]) | uint32_t(file[at + 5]) << 8 |
+                          uint32_t(file[at + 6]) << 16 | uint32_t(file[at + 7]) << 24;
+    if (memcmp(&file[at], "fmt ", 4) == 0 && at + 8 + size <= file.size())
+      return Bytes(file.begin() + at + 8, file.begin() + at + 8 + size);
+    at += 8 + size + (size & 1);
+  }
+  return {};
 }
 
 struct Delivered {
@@ -221,7 +236,7 @@ TEST_F(RiffAudioTest, FfmpegFilesAreDescribedAndDeliveredAsFfprobeSeesThem) {
     DEMUX_HANDLE h = AVDemuxFileCreate(Wide(path).c_str(), 0, 0, nullptr);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(AVDemuxGetMaxBlockSize(h), 2048);
-    EXPECT_EQ(AVDemuxGetExtraData(h, 1), nullptr);
+    EXPECT_EQ(AVDemuxGetExtraData(h, 2), nullptr);
     const Delivered d = ReadAll(h);
     EXPECT_TRUE(d.payload == raw) << d.payload.size() << " bytes delivered, " << raw.size()
                                   << " in the data chunk";
@@ -362,6 +377,65 @@ TEST_F(RiffAudioTest, DamagedAndUnusualHeadersGiveClearResults) {
   }
 }
 
+TEST_F(RiffAudioTest, TheFormatTagChoosesTheFourCC) {
+  // The extensible form names its coding by the sub-format GUID's first two
+  // bytes.
+  auto extensible = [](uint16_t subFormat, size_t extension) {
+    Bytes b = Fmt(1, 8000, 8);
+    b[0] = 0xFE;
+    b[1] = 0xFF;
+    Put16(b, uint32_t(extension));
+    Put16(b, 8);  // valid bits
+    Put32(b, 4);  // channel mask
+    Put16(b, subFormat);
+    const uint8_t rest[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                            0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    b.insert(b.end(), rest, rest + sizeof(rest));
+    b.resize(18 + extension);
+    return b;
+  };
+  auto tagged = [](uint16_t tag) {
+    Bytes b = Fmt(1, 8000, 8);
+    b[0] = uint8_t(tag);
+    b[1] = uint8_t(tag >> 8);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes fmt;
+    uint32_t fourcc;
+  };
+  const Case cases[] = {
+      {"PCM", tagged(1), FourCC("PCM ")},
+      {"A-law", tagged(6), FourCC("PCMA")},
+      {"mu-law", tagged(7), FourCC("PCMM")},
+      {"float: no entry of its own", tagged(3), FourCC("PCM ")},
+      {"unknown tag", tagged(0x1234), FourCC("PCM ")},
+      {"extensible A-law", extensible(6, 22), FourCC("PCMA")},
+      {"extensible mu-law", extensible(7, 22), FourCC("PCMM")},
+      {"extensible PCM", extensible(1, 22), FourCC("PCM ")},
+      {"extensible without its GUID", extensible(6, 6), FourCC("PCM ")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path =
+        Write("tag.wav", Riff({Chunk("fmt ", c.fmt), Chunk("data", Samples(3000))}));
+    MEDIA_FILE_INFO* info = AVGetMediaInfo(Wide(path).c_str());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->pPrograms[0].pAudioStreams[0].dwFourCC, c.fourcc);
+    EXPECT_STREQ(info->pPrograms[0].pAudioStreams[0].szCodecName, L"PCM Audio Data");
+    AVReleaseMediaInfo(info);
+    DEMUX_HANDLE h = AVDemuxFileCreate(Wide(path).c_str(), FourCC("WAV "), 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXTRA_DATA* extra = AVDemuxGetExtraData(h, 1);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(Bytes(extra->pData[0], extra->pData[0] + extra->nSize[0]), c.fmt);
+    AVDemuxReleaseExtraData(extra);
+    EXPECT_TRUE(ReadAll(h).payload == Samples(3000));
+    AVDemuxDestroy(h);
+  }
+}
+
 TEST_F(RiffAudioTest, DurationIsWholeSeconds) {
   // 1000001 bytes at 100000 bytes a second (50000 Hz, 16-bit mono).
   const Bytes file = Riff({Chunk("fmt ", Fmt(1, 50000, 16)), Chunk("data", Samples(1000001))});
@@ -397,6 +471,102 @@ TEST_F(RiffAudioTest, PluginEntryPoints) {
   EXPECT_EQ(create(noStream, FourCC("WAV "), 0, nullptr), nullptr);
   EXPECT_EQ(fileInfo(noStream), nullptr);
   dlclose(lib);
+}
+
+// A-law, mu-law and ADPCM files are named by their coding and decode through
+// both hosts with the application folder's PCM plug-in as ffmpeg decodes them.
+class RiffAudioCodings : public testing::Test {
+ protected:
+  void SetUp() override { setenv("MORVANTA_APP_DIR", mvtest::AppDir().c_str(), 1); }
+  std::string m_dir = mvtest::MakeTempDir("codings");
+};
+
+TEST_F(RiffAudioCodings, EachCodingHasItsFourCCAndDecodesAsFfmpegDoes) {
+  struct Case {
+    const char* codec;
+    int rate;
+    uint32_t fourcc;
+    int blockSize;  // ADPCM; 0 for the other codings
+  };
+  // Small ADPCM blocks make their headers weigh: 4 bits a sample alone
+  // would put the time stamps 1.4 % (IMA) and 2.4 % (MS) late.
+  const Case cases[] = {
+      {"pcm_s16le", 8000, FourCC("PCM "), 0},      {"pcm_alaw", 8000, FourCC("PCMA"), 0},
+      {"pcm_mulaw", 22050, FourCC("PCMM"), 0},     {"adpcm_ima_wav", 8000, FourCC("PMIW"), 1024},
+      {"adpcm_ima_wav", 22050, FourCC("PMIW"), 256}, {"adpcm_ms", 22050, FourCC("PMMS"), 256},
+  };
+  std::vector<std::string> args = {
+      "-f", "lavfi", "-i", "aevalsrc=0.6*sin(2*PI*440*t)+0.2*sin(2*PI*1900*t):s=44100:d=0.5"};
+  std::vector<std::string> paths;
+  for (const Case& c : cases) {
+    paths.push_back(m_dir + "/" + c.codec + std::to_string(c.rate) + ".wav");
+    args.insert(args.end(), {"-map", "0", "-ar", std::to_string(c.rate), "-c:a", c.codec});
+    if (c.blockSize) args.insert(args.end(), {"-block_size", std::to_string(c.blockSize)});
+    args.push_back(paths.back());
+  }
+  ASSERT_EQ(mvtest::Ffmpeg(args), 0);
+  const std::vector<std::vector<int16_t>> refs = mvtest::FfmpegDecodeS16(paths, {});
+
+  mvtest::Hosts hosts;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(paths[k]);
+    const std::vector<int16_t>& ref = refs[k];
+    ASSERT_GT(ref.size(), size_t(c.rate / 4));
+
+    MEDIA_FILE_INFO* info = AVGetMediaInfo(Wide(paths[k]).c_str());
+    ASSERT_NE(info, nullptr);
+    const StreamInfo s = info->pPrograms[0].pAudioStreams[0];
+    AVReleaseMediaInfo(info);
+    EXPECT_EQ(s.dwFourCC, c.fourcc);
+    EXPECT_EQ(s.audioInfo.nSampleRate, c.rate);
+    EXPECT_EQ(s.audioInfo.nChannels, 1);
+
+    // The decoder gets the fmt chunk as stored; only stream 1 has one.
+    DEMUX_HANDLE h = AVDemuxFileCreate(Wide(paths[k]).c_str(), FourCC("WAV "), 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXTRA_DATA* extra = AVDemuxGetExtraData(h, 1);
+    ASSERT_NE(extra, nullptr);
+    const Bytes fmt = FmtChunkOf(mvtest::ReadFile(paths[k]));
+    ASSERT_GE(fmt.size(), 16u);
+    EXPECT_EQ(Bytes(extra->pData[0], extra->pData[0] + extra->nSize[0]), fmt);
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(extra->pData[i], nullptr);
+    AVDemuxReleaseExtraData(extra);
+    EXPECT_EQ(AVDemuxGetExtraData(h, 2), nullptr);
+    AVDemuxDestroy(h);
+
+    const mvtest::HostDecoded d = mvtest::DecodeAudioThroughHosts(paths[k]);
+    ASSERT_TRUE(d.opened);
+    EXPECT_EQ(d.sampleRate, c.rate);
+    EXPECT_EQ(d.channels, 1);
+    ASSERT_EQ(d.samples.size(), ref.size());
+    EXPECT_TRUE(d.samples == ref);
+    // Each frame is stamped with the time of its first sample (blocks carry
+    // whole milliseconds), and the durations add up to the file's length.
+    ASSERT_FALSE(d.times.empty());
+    EXPECT_EQ(d.times.front(), 0);
+    int64_t total = 0;
+    size_t before = 0;
+    for (size_t i = 0; i < d.times.size(); ++i) {
+      EXPECT_NEAR(d.times[i] / 1e7, double(before) / c.rate, 0.0011) << "frame " << i;
+      before += size_t(d.sizes[i] / 2);
+      total += d.durations[i];
+    }
+    EXPECT_NEAR(total / 1e7, double(ref.size()) / c.rate, 0.001);
+
+    // A seek lands on the start of an ADPCM block: what follows is ffmpeg's
+    // decode from a whole block on, not noise.
+    if (!c.blockSize) continue;
+    const int samplesPerBlock = fmt.size() >= 20 ? (fmt[18] | fmt[19] << 8) : 0;
+    ASSERT_GT(samplesPerBlock, 0);
+    const mvtest::HostDecoded after = mvtest::DecodeAudioThroughHosts(paths[k], 0, 2500000);
+    ASSERT_TRUE(after.opened);
+    ASSERT_LT(after.samples.size(), ref.size());
+    const size_t skipped = ref.size() - after.samples.size();
+    EXPECT_EQ(skipped % samplesPerBlock, 0u);
+    EXPECT_NEAR(double(skipped) / c.rate, 0.25, double(samplesPerBlock) / c.rate);
+    EXPECT_TRUE(std::equal(after.samples.begin(), after.samples.end(), ref.begin() + skipped));
+  }
 }
 
 TEST(RiffAudioInstalled, TheApplicationFolderOffersWav) {
