@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AudioCompare.h"
 #include "PortTypes.h"
 #include "TestFiles.h"
 
@@ -13,11 +14,10 @@ namespace mpegtest {
 std::string MakeStream(const std::string& dir, const std::string& name, const std::string& source,
                        const std::vector<std::string>& args) {
   const std::string path = dir + "/" + name;
-  std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error",
-                                   "-f",     "lavfi",    "-i", source};
+  std::vector<std::string> argv = {"-f", "lavfi", "-i", source};
   argv.insert(argv.end(), args.begin(), args.end());
   argv.push_back(path);
-  EXPECT_EQ(mvtest::RunProgram(argv), 0) << path;
+  EXPECT_EQ(mvtest::Ffmpeg(argv), 0) << path;
   return path;
 }
 

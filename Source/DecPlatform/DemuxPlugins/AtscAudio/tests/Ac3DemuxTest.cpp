@@ -7,19 +7,14 @@
 
 #include "AC3DecDemux.h"
 #include "AudioCompare.h"
+#include "FileStreamReader.h"
 #include "PortTypes.h"
+#include "ProbeFields.h"
 #include "StreamReader.h"
 
 namespace {
 
-struct Reader {
-  explicit Reader(const std::string& path) {
-    const std::wstring w(path.begin(), path.end());
-    r = AVIoStreamCreate(STREAM_IO_FILE, w.c_str(), 0);
-  }
-  ~Reader() { AVIoStreamRelease(r); }
-  STREAM_READER* r = nullptr;
-};
+using Reader = mvtest::FileStreamReader;
 
 std::string Tones(int channels) {
   std::string expr;
@@ -40,16 +35,7 @@ std::string MakeAc3File(const std::string& dir, const std::string& layout, int r
 
 // "key=value" lines of ffprobe for the file's first audio stream and format.
 std::map<std::string, std::string> Probe(const std::string& path) {
-  const std::string text = mvtest::RunAndCapture(
-      {"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-       "stream=sample_rate,channels,bit_rate:format=duration", "-of", "default=nw=1", path});
-  std::map<std::string, std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return out;
+  return mvtest::ProbeFields(path, "a:0", "stream=sample_rate,channels,bit_rate:format=duration");
 }
 
 int FirstFrameLength(const std::vector<uint8_t>& bytes) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "AudioCompare.h"
+#include "FileStreamReader.h"
 #include "CMPGAudioDemux.h"
 #include "MpaFrameSearch.h"
 #include "PortTypes.h"
@@ -14,14 +15,7 @@
 
 namespace {
 
-struct Reader {
-  explicit Reader(const std::string& path) {
-    const std::wstring w(path.begin(), path.end());
-    r = AVIoStreamCreate(STREAM_IO_FILE, w.c_str(), 0);
-  }
-  ~Reader() { AVIoStreamRelease(r); }
-  STREAM_READER* r = nullptr;
-};
+using Reader = mvtest::FileStreamReader;
 
 struct Packet {
   double time;

@@ -139,9 +139,9 @@ TEST(ProgramStreamRepair, SeekingAFileWithoutDurationEnds) {
   OpenDemux d(file);
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.demux.GetFileInfo()->dDuration, 0);
-  const int64_t before = d.mem.bytesRead;
+  const int64_t before = d.mem.BytesRead();
   EXPECT_EQ(d.demux.Seek(10000000, DEMUX_SEEK_TIME, 0xE0), -1);
-  EXPECT_LT(d.mem.bytesRead - before, int64_t(50 * file.size()));
+  EXPECT_LT(d.mem.BytesRead() - before, int64_t(50 * file.size()));
 }
 
 TEST(ProgramStreamRepair, SecondStreamOfAFamilyNeedsItsHeadInTheSamePack) {

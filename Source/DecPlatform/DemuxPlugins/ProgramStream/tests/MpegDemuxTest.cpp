@@ -277,7 +277,7 @@ TEST(ProgramStreamDemux, PackIndexSeekLandsOnThatPack) {
   Probe f = ProbeFile(path);
   for (const ProbePacket& p : f.packets[0])
     if (p.pos >= 0 && p.pts >= 0) probe.push_back({p.pos, p.pts});
-  STREAM_READER r = d.mem.reader();
+  STREAM_READER r = *d.mem.Reader();
   for (int64_t pack : {3, 10, 20}) {
     EXPECT_EQ(d.demux.Seek(pack, DEMUX_SEEK_BLOCK, 0), pack);
     EXPECT_EQ(r.GetPos(r.hStream), pack * 2048);
@@ -297,7 +297,7 @@ TEST(ProgramStreamDemux, TimeSeekLandsHalfASecondToASecondEarly) {
   const std::string path = MakeClip(Dir(), "a.vob", c);
   OpenDemux d(mvtest::ReadFile(path));
   ASSERT_TRUE(d.ok);
-  STREAM_READER r = d.mem.reader();
+  STREAM_READER r = *d.mem.Reader();
   for (const StreamInfo* s : {Video(d.demux.GetFileInfo()), Audio(d.demux.GetFileInfo())}) {
     const int64_t start = s->llStartTime;
     for (int64_t target : {kSecond * 3 / 2, 2 * kSecond, 3 * kSecond}) {
@@ -329,7 +329,7 @@ TEST(ProgramStreamDemux, BadRequestsAreRefused) {
   OpenDemux d(mvtest::ReadFile(path));
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.demux.GetMaxBlockSize(), 4096);
-  STREAM_READER r = d.mem.reader();
+  STREAM_READER r = *d.mem.Reader();
   ReadAll(d.demux, 2, 0xE0, 3);
   const int64_t pos = r.GetPos(r.hStream);
   EXPECT_EQ(d.demux.Seek(100, 2, 0xE0), -1);  // unknown flag

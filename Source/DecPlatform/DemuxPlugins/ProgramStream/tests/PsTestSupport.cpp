@@ -10,48 +10,6 @@
 
 namespace pstest {
 
-MemoryReader::MemoryReader(std::vector<uint8_t> bytes, std::wstring name)
-    : m_bytes(std::move(bytes)), m_name(std::move(name)) {
-  m_reader.hStream = this;
-  m_reader.Read = Read;
-  m_reader.Seek = Seek;
-  m_reader.GetPos = GetPos;
-  m_reader.GetLength = GetLength;
-  m_reader.GetFileName = GetFileName;
-  m_reader.EnableMultiThread = EnableMultiThread;
-}
-
-int MemoryReader::Read(void* h, unsigned char* buffer, unsigned long count) {
-  auto* self = static_cast<MemoryReader*>(h);
-  const int64_t size = int64_t(self->m_bytes.size());
-  if (self->m_pos >= size) return 0;
-  const int64_t n = std::min<int64_t>(int64_t(count), size - self->m_pos);
-  memcpy(buffer, self->m_bytes.data() + self->m_pos, size_t(n));
-  self->m_pos += n;
-  self->bytesRead += n;
-  return int(n);
-}
-
-int MemoryReader::Seek(void* h, long long offset, int origin) {
-  auto* self = static_cast<MemoryReader*>(h);
-  const int64_t base = origin == 0 ? 0 : origin == 1 ? self->m_pos : int64_t(self->m_bytes.size());
-  if (base + offset < 0) return -1;
-  self->m_pos = base + offset;
-  return 0;
-}
-
-long long MemoryReader::GetPos(void* h) { return static_cast<MemoryReader*>(h)->m_pos; }
-long long MemoryReader::GetLength(void* h) {
-  return (long long)static_cast<MemoryReader*>(h)->m_bytes.size();
-}
-const wchar_t* MemoryReader::GetFileName(void* h) { return static_cast<MemoryReader*>(h)->m_name.c_str(); }
-int MemoryReader::EnableMultiThread(void* h, unsigned enable) {
-  auto* self = static_cast<MemoryReader*>(h);
-  const int was = self->readAhead;
-  self->readAhead = enable ? 1 : 0;
-  return was;
-}
-
 std::vector<ParseCall>& ParseCalls() {
   static std::vector<ParseCall> calls;
   return calls;

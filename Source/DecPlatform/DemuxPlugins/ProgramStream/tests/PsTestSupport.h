@@ -6,32 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "MemoryStreamReader.h"
 #include "MpegDemux.h"
-#include "StreamReader.h"
 
 namespace pstest {
 
-// A STREAM_READER over bytes in memory that counts what is read.
-class MemoryReader {
- public:
-  explicit MemoryReader(std::vector<uint8_t> bytes, std::wstring name = L"clip.vob");
-  STREAM_READER reader() { return m_reader; }
-  int64_t bytesRead = 0;
-  int readAhead = 0;
-
- private:
-  static int Read(void* h, unsigned char* buffer, unsigned long count);
-  static int Seek(void* h, long long offset, int origin);
-  static long long GetPos(void* h);
-  static long long GetLength(void* h);
-  static const wchar_t* GetFileName(void* h);
-  static int EnableMultiThread(void* h, unsigned enable);
-
-  std::vector<uint8_t> m_bytes;
-  std::wstring m_name;
-  int64_t m_pos = 0;
-  STREAM_READER m_reader{};
-};
+using MemoryReader = mvtest::MemoryStreamReader;
 
 // Stand-ins for the codec plug-ins: the video parser reads the sizes, rate
 // and bit rate of an MPEG sequence header; the AC-3 parser takes a block
@@ -80,8 +60,8 @@ inline int64_t TicksTo100ns(int64_t ticks) { return ticks < 0 ? -1 : ps::PtsTo10
 
 // A demuxer opened on the bytes with the stand-in parsers.
 struct OpenDemux {
-  explicit OpenDemux(std::vector<uint8_t> bytes) : mem(std::move(bytes)), demux(FakeParsers()) {
-    STREAM_READER r = mem.reader();
+  explicit OpenDemux(std::vector<uint8_t> bytes) : mem(std::move(bytes), -1, L"clip.vob"), demux(FakeParsers()) {
+    STREAM_READER r = *mem.Reader();
     ok = demux.Open(&r, 0, 0) == 1;
   }
   MemoryReader mem;

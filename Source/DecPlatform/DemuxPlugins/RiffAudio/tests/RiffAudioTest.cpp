@@ -15,6 +15,7 @@
 #include "DemuxHost.h"
 #include "HostDecode.h"
 #include "PortTypes.h"
+#include "ProbeFields.h"
 #include "TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -106,26 +107,16 @@ class RiffAudioTest : public testing::Test {
   std::string Ffmpeg(const std::string& name, const std::string& source,
                      const std::vector<std::string>& args) {
     const std::string path = m_dir + "/" + name;
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error",
-                                     "-f",     "lavfi",    "-i", source};
+    std::vector<std::string> argv = {"-f", "lavfi", "-i", source};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.push_back(path);
-    EXPECT_EQ(mvtest::RunProgram(argv), 0) << name;
+    EXPECT_EQ(mvtest::Ffmpeg(argv), 0) << name;
     return path;
   }
 
   static std::map<std::string, std::string> Probe(const std::string& path) {
-    const std::string out = mvtest::RunAndCapture(
-        {"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-         "stream=codec_name,sample_rate,channels,bits_per_sample,duration", "-of",
-         "default=nw=1", path});
-    std::map<std::string, std::string> fields;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-      const size_t eq = line.find('=');
-      if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return fields;
+    return mvtest::ProbeFields(path, "a:0",
+                               "stream=codec_name,sample_rate,channels,bits_per_sample,duration");
   }
 
   // The data chunk's bytes as ffmpeg copies them out.

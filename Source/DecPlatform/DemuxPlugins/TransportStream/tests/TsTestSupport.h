@@ -7,34 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "StreamReader.h"
+#include "MemoryStreamReader.h"
 
 namespace tstest {
 
-// A STREAM_READER over bytes. With a virtual length the bytes repeat up to
-// it, so a huge file costs no memory.
-class MemoryReader {
+// The in-memory reader, named as a transport stream file.
+class MemoryReader : public mvtest::MemoryStreamReader {
  public:
-  explicit MemoryReader(std::vector<uint8_t> data, int64_t virtualLength = -1);
-  STREAM_READER* Reader() { return &m_reader; }
-  int64_t BytesRead() const { return m_bytesRead; }
-  int ReadAhead() const { return m_readAhead; }
-  void SetReadAhead(int on) { m_readAhead = on; }
-
- private:
-  static int Read(void* handle, unsigned char* buffer, unsigned long count);
-  static int Seek(void* handle, long long offset, int origin);
-  static long long GetPos(void* handle);
-  static long long GetLength(void* handle);
-  static const wchar_t* GetFileName(void* handle);
-  static int EnableMultiThread(void* handle, unsigned enable);
-
-  std::vector<uint8_t> m_data;
-  int64_t m_length;
-  int64_t m_pos = 0;
-  int64_t m_bytesRead = 0;
-  int m_readAhead = 0;
-  STREAM_READER m_reader;
+  explicit MemoryReader(std::vector<uint8_t> data, int64_t virtualLength = -1)
+      : MemoryStreamReader(std::move(data), virtualLength, L"memory.ts") {}
 };
 
 // Writes transport packets of 188, 192 (4-byte prefix before each packet)
