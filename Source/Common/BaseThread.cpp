@@ -47,7 +47,6 @@ int BaseThread::Start() {
   m_hThread.reset(handle);
   m_bJoined = false;
   m_dwThreadId = 0;
-  SyncSleepMs(1);
   return 1;
 }
 
@@ -68,6 +67,8 @@ int BaseThread::Abort() {
     int paused = kPaused;
     m_nState.compare_exchange_strong(paused, kRunning);
   }
+  // A blocked body wakes to a resumed thread and the stop event set.
+  if (m_hWakeEvent) m_hWakeEvent->SetEvent();
   return 1;
 }
 
@@ -110,9 +111,7 @@ void BaseThread::Resume() {
 }
 
 int BaseThread::svc() {
-  for (;;) {
-    if (!m_hStopEvent || m_hStopEvent->Wait(0) == 0) return 0;
-    if (m_nState.load() == kPaused) SyncSleepMs(10);
-    else SyncSleepMs(1);
-  }
+  // No work, paused or not: it only waits to be told to end.
+  if (m_hStopEvent) m_hStopEvent->Wait(WAIT_INFINITE);
+  return 0;
 }

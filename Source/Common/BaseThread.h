@@ -1,7 +1,9 @@
 #pragma once
 // Thread base with the Windows-style start / stop / wait protocol. A derived
 // class puts its loop in svc(), polls m_hStopEvent->Wait(0), and calls Stop()
-// in its own destructor so the thread ends before its members go.
+// in its own destructor so the thread ends before its members go. A body
+// that blocks on an event of its own names it in m_hWakeEvent, so that
+// Abort wakes it to see the stop event.
 #include <pthread.h>
 
 #include <atomic>
@@ -42,6 +44,7 @@ class BaseThread {
   std::unique_ptr<pthread_t> m_hThread;
   SyncEvent* m_hStopEvent = nullptr;
   SyncEvent* m_hDoneEvent = nullptr;
+  SyncEvent* m_hWakeEvent = nullptr;  // not owned; set by Abort
   std::atomic<int> m_nPauseCount{0};
   std::atomic<int> m_nState{kNotStarted};
 

@@ -17,11 +17,12 @@ class SyncEvent {
   void SetEvent();
   void ResetEvent();
   // 0 when set (an auto-reset event is cleared again), 258 on time-out.
-  // Polls in 10 ms steps; 0xFFFFFFFF waits practically for ever.
+  // A waiter wakes as soon as the event is set; 0xFFFFFFFF waits for ever.
   unsigned Wait(unsigned timeoutMs);
 
  private:
   pthread_mutex_t m_mutex;
+  pthread_cond_t m_changed;  // broadcast by SetEvent, on the monotonic clock
   std::atomic<int> m_bSignaled;
   unsigned m_bManualReset;
 };
@@ -48,6 +49,4 @@ class CSingleLock {
 pthread_t* _beginthreadex(void* security, unsigned stackSize, void* (*start)(void*), void* arg,
                           unsigned initFlags, unsigned* threadId);
 
-// Milliseconds on the process clock, counted in 10 ms ticks.
-unsigned SyncTickMs();
 void SyncSleepMs(unsigned ms);

@@ -87,6 +87,12 @@ class MV_EXPORT FileExThread : public FileEx, public BaseThread {
   long long m_nPos = 0;
   pthread_mutex_t m_fileLock;
   bool m_bReadAhead = false;             // reads go to the ring
+  // Auto-reset wake-ups: the reader's when a block or the end arrives, the
+  // read-ahead's when the ring has room again, a seek moved the file, or
+  // it must stop.
+  SyncEvent m_dataEvent{0, 0};
+  SyncEvent m_roomEvent{0, 0};
+  std::atomic<int> m_nWanted{0};  // bytes the waiting reader needs, 0 none
   std::atomic<bool> m_bAtEnd{false};     // the last block is in the ring
   std::atomic<bool> m_bReadError{false}; // the read-ahead met a read error
 };

@@ -3,10 +3,14 @@
 #include "FileEx.h"
 #include "LogClient.h"
 
-FileExThread::FileExThread() { pthread_mutex_init(&m_fileLock, nullptr); }
+FileExThread::FileExThread() {
+  pthread_mutex_init(&m_fileLock, nullptr);
+  m_hWakeEvent = &m_roomEvent;
+}
 
 FileExThread::~FileExThread() {
   FileExThread::Close();
+  m_hWakeEvent = nullptr;  // the events go before the thread part
   pthread_mutex_destroy(&m_fileLock);
 }
 
@@ -48,9 +52,14 @@ int FileExThread::ReadAhead(unsigned char* out, unsigned long count) {
     const int want = chunk < total - got ? chunk : total - got;
     if (want <= 0) break;
     // The end flag is raised only after the last block is in the ring (and
-    // on a read error or a stopped thread), so this wait always ends.
-    while (m_stream.GetValidSize() < want && !m_bAtEnd.load()) SyncSleepMs(1);
+    // on a read error or a stopped thread). The read-ahead sets the data
+    // event at the end and once `want` bytes are in (not for every block),
+    // so this wait always ends.
+    m_nWanted = want;
+    while (m_stream.GetValidSize() < want && !m_bAtEnd.load()) m_dataEvent.Wait(WAIT_INFINITE);
+    m_nWanted = 0;
     got += m_stream.GetData(out + got, want, 0);
+    m_roomEvent.SetEvent();
     if (m_bAtEnd.load()) break;
   }
   if (got == 0 && m_bReadError.load()) Log(L"ThreadIO::Read failed: the read-ahead met a read error");
@@ -96,6 +105,7 @@ int FileExThread::Seek(long long offset, int origin) {
     // Within the buffered bytes: drop them, the file stays where it is.
     if (!DropBuffered(ahead)) return -1;
     m_nPos = target;
+    m_roomEvent.SetEvent();
     return 0;
   }
   if (fseeko(m_fp, off_t(target), SEEK_SET) != 0) return -1;
@@ -103,6 +113,7 @@ int FileExThread::Seek(long long offset, int origin) {
   m_stream.Reset();
   // A read error stays: the read-ahead that met it has ended.
   if (!m_bReadError.load()) m_bAtEnd = false;
+  m_roomEvent.SetEvent();  // the read-ahead may wait at the old end
   return 0;
 }
 
@@ -140,7 +151,8 @@ int FileExThread::svc() {
   for (;;) {
     if (!m_hStopEvent || m_hStopEvent->Wait(0) == 0) break;
     if (m_stream.GetValidSize() > kRingHigh || m_bAtEnd.load()) {
-      SyncSleepMs(1);
+      // A read, a seek or Abort sets it after changing what was looked at.
+      m_roomEvent.Wait(WAIT_INFINITE);
       continue;
     }
     bool idle = false;
@@ -157,17 +169,24 @@ int FileExThread::svc() {
           if (ferror(m_fp)) {
             m_bReadError = true;
             m_bAtEnd = true;
+            m_dataEvent.SetEvent();
             Log(L"ThreadIO::svc read error, read-ahead ends.");
             return 0;
           }
           if (feof(m_fp)) m_bAtEnd = true;  // after the last PutData
         }
         idle = n == 0 && !m_bAtEnd.load();
+        const int wanted = m_nWanted.load();
+        if (m_bAtEnd.load() || (wanted > 0 && m_stream.GetValidSize() >= wanted))
+          m_dataEvent.SetEvent();
       }
     }
-    if (idle) SyncSleepMs(1);
+    // Nothing read and no end seen: look again shortly, or at once when
+    // a seek or Abort sets the room event.
+    if (idle) m_roomEvent.Wait(1);
   }
   // A reader waiting on the ring must not wait for a thread that is gone.
   m_bAtEnd = true;
+  m_dataEvent.SetEvent();
   return 0;
 }

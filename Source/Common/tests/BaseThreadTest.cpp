@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "BaseThread.h"
+#include "PromptWake.h"
 #include "TestFiles.h"
 
 namespace {
@@ -35,6 +36,28 @@ class QuickThread : public BaseThread {
     return 0;
   }
   std::atomic<int> runs{0};
+};
+
+// Blocks on an event of its own without a time-out; only Abort's wake-up
+// lets it see the stop event.
+class BlockedThread : public BaseThread {
+ public:
+  BlockedThread() { m_hWakeEvent = &work; }
+  ~BlockedThread() override {
+    Stop();
+    m_hWakeEvent = nullptr;
+  }
+  int svc() override {
+    while (m_hStopEvent->Wait(0) != 0) {
+      work.Wait(WAIT_INFINITE);
+      ++wakes;
+    }
+    sawStopWithState = State();
+    return 0;
+  }
+  SyncEvent work{0, 0};
+  std::atomic<int> wakes{0};
+  std::atomic<int> sawStopWithState{-1};
 };
 
 bool WaitUntil(const std::function<bool()>& cond, int ms = 2000) {
@@ -101,6 +124,36 @@ TEST(BaseThread, AbortOfATwicePausedThreadResumesItFirst) {
   EXPECT_EQ(t.sawStopWithState.load(), BaseThread::kRunning);
   EXPECT_EQ(t.sawStopWithPauses.load(), 0);
   EXPECT_EQ(t.Abort(), 0);  // no longer active
+}
+
+TEST(BaseThread, AbortWakesABodyBlockedOnItsWakeEvent) {
+  for (int pauses : {0, 2}) {
+    BlockedThread t;
+    ASSERT_EQ(t.Start(), 1);
+    t.work.SetEvent();
+    EXPECT_TRUE(WaitUntil([&] { return t.wakes > 0; }));
+    for (int i = 0; i < pauses; ++i) t.Pause();
+    EXPECT_EQ(t.Stop(), 1);
+    EXPECT_EQ(t.State(), BaseThread::kEnded);
+    // Woken after the resume: the body never sees itself paused.
+    EXPECT_EQ(t.sawStopWithState.load(), BaseThread::kRunning) << pauses << " pauses";
+  }
+}
+
+// Each Stop waits for the body to see the stop event and end. Polls of 10 ms
+// in Stop and of 1 ms in Start would make 1000 cycles take over 10 s.
+TEST(BaseThread, StartStopCyclesDoNotWaitForAPoll) {
+  BaseThread t;
+  int stopped = 0;
+  const long ms = mvtest::MillisecondsFor([&] {
+    for (int i = 0; i < 1000; ++i) {
+      if (t.Start() != 1) break;
+      stopped += t.Stop();
+    }
+  });
+  EXPECT_EQ(stopped, 1000);
+  EXPECT_LT(ms, 4000) << "Stop or Start sleeps instead of waking";
+  EXPECT_EQ(t.Wait(0), 0);
 }
 
 TEST(BaseThread, PauseDoesNothingUnlessActive) {

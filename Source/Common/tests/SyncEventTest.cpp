@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "PromptWake.h"
 #include "SyncEvent.h"
 
 namespace {
@@ -66,6 +67,58 @@ TEST(SyncEvent, SetFromAnotherThreadWakesAWaiter) {
   EXPECT_EQ(ev->Wait(0xFFFFFFFF), 0u);
   setter.join();
   SyncCloseEvent(ev);
+}
+
+// A wait with a long time-out ends with the signalled result as soon as the
+// event is set, before the wait began or while it runs.
+TEST(SyncEvent, LongTimeOutWaitReturnsTheSignalledResult) {
+  struct Case {
+    unsigned manualReset;
+    bool setWhileWaiting;
+  };
+  const Case cases[] = {{0, false}, {0, true}, {1, false}, {1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "manual " << c.manualReset << " while waiting "
+                                    << c.setWhileWaiting);
+    SyncEvent* ev = SyncCreateEvent(nullptr, c.manualReset, 0, "long");
+    if (!c.setWhileWaiting) ev->SetEvent();
+    std::thread setter([&] {
+      if (!c.setWhileWaiting) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the wait has begun
+      ev->SetEvent();
+    });
+    EXPECT_EQ(ev->Wait(10 * 60 * 1000), 0u);
+    setter.join();
+    // An auto-reset event is taken by the wait, a manual one stays set.
+    EXPECT_EQ(ev->Wait(0), c.manualReset ? 0u : 258u);
+    SyncCloseEvent(ev);
+  }
+}
+
+// Two threads hand a token back and forth 1000 times through two auto-reset
+// events. A 10 ms poll would need about 20 s; waking at once, milliseconds.
+TEST(SyncEvent, HandOversWakeTheWaiterAtOnce) {
+  constexpr int kRounds = 1000;
+  SyncEvent* ping = SyncCreateEvent(nullptr, 0, 0, "ping");
+  SyncEvent* pong = SyncCreateEvent(nullptr, 0, 0, "pong");
+  std::atomic<int> failures{0};
+  const long ms = mvtest::MillisecondsFor([&] {
+    std::thread other([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        if (ping->Wait(10 * 60 * 1000) != 0) ++failures;
+        pong->SetEvent();
+      }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+      ping->SetEvent();
+      if (pong->Wait(10 * 60 * 1000) != 0) ++failures;
+    }
+    other.join();
+  });
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_LT(ms, 4000) << "the waiters wake on a poll, not on SetEvent";
+  SyncCloseEvent(ping);
+  SyncCloseEvent(pong);
 }
 
 TEST(CSingleLock, LocksForItsScope) {

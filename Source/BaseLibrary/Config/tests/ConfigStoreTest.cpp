@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cerrno>
 #include <cstring>
 #include <csignal>
 #include <string>
@@ -242,13 +246,57 @@ class FailedFlushTest : public StoreTest {
   std::vector<uint8_t> old_;
 };
 
+// Root passes over permission bits only through these capabilities. Taken
+// out of this thread's effective set (and given back afterwards), a
+// read-only folder refuses root as it refuses any other user; for a user
+// without them nothing changes.
+class WithoutPermissionOverride {
+ public:
+  WithoutPermissionOverride() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) {
+      error_ = errno;
+      return;
+    }
+    __user_cap_data_struct reduced[2];
+    memcpy(reduced, saved_, sizeof(reduced));
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+      reduced[cap / 32].effective &= ~(1u << (cap % 32));
+    ok_ = syscall(SYS_capset, &header_, reduced) == 0;
+    if (!ok_) error_ = errno;
+  }
+  ~WithoutPermissionOverride() {
+    if (ok_) syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+  WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+  bool Ok() const { return ok_; }
+  int Error() const { return error_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};  // pid 0: this thread
+  __user_cap_data_struct saved_[2] = {};
+  bool ok_ = false;
+  int error_ = 0;
+};
+
 TEST_F(FailedFlushTest, ReadOnlyFolder) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "root writes into read-only folders; the full-disk case proves the same for root";
   PrepareOldFile();
-  chmod(dir_.c_str(), 0555);
-  EXPECT_EQ(ConfigFlush(store_), 0);
-  chmod(dir_.c_str(), 0700);
+  ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+  {
+    WithoutPermissionOverride asAnyUser;
+    EXPECT_TRUE(asAnyUser.Ok()) << "cannot set this thread's capabilities: "
+                                << strerror(asAnyUser.Error());
+    // The folder must really refuse a new file, or the case proves nothing.
+    const std::string probe = Path("probe");
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    EXPECT_EQ(fd, -1) << "the read-only folder still takes new files";
+    if (fd >= 0) {
+      close(fd);
+      unlink(probe.c_str());
+    }
+    EXPECT_EQ(ConfigFlush(store_), 0);
+  }
+  ASSERT_EQ(chmod(dir_.c_str(), 0700), 0);
   ExpectOldFileWhole();
 }
 

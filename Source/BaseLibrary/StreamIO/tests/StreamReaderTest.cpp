@@ -174,6 +174,41 @@ TEST(StreamReader, ScriptMatchesPreadWithReadAheadOff) { RunScript(Mode::kOff); 
 TEST(StreamReader, ScriptMatchesPreadWithReadAheadOn) { RunScript(Mode::kOn); }
 TEST(StreamReader, ScriptMatchesPreadWithReadAheadSwitched) { RunScript(Mode::kSwitched); }
 
+// A decoder's seek switches the read-ahead off, seeks, and switches it on
+// again; other seeks move it while it runs, some to the very end, where it
+// waits. Every read matches the file and none waits for a read-ahead that
+// missed its wake-up.
+TEST(StreamReader, ManySeeksAroundRestartsKeepTheBytes) {
+  STREAM_READER* r = AVIoStreamCreate(STREAM_IO_FILE, Wide(BigFile().path).c_str(), 1);
+  ASSERT_NE(r, nullptr);
+  std::mt19937_64 gen(99);
+  std::vector<uint8_t> buf;
+  long long pos = 0;
+  int mismatches = 0;
+  enum Kind { kRestartAnywhere, kAnywhereWhileOn, kJustAheadWhileOn, kRestartNearTheEnd };
+  for (int i = 0; i < 400; ++i) {
+    const Kind kind = Kind(gen() % 4);
+    const bool restart = kind == kRestartAnywhere || kind == kRestartNearTheEnd;
+    long long target = (long long)(gen() % (unsigned long long)kFileSize);
+    if (kind == kRestartNearTheEnd) target = kFileSize - (long long)(gen() % 5000);
+    if (kind == kJustAheadWhileOn) target = std::min(kFileSize, pos + (long long)(gen() % 8192));
+    if (restart) r->EnableMultiThread(r->hStream, 0);
+    ASSERT_EQ(r->Seek(r->hStream, target, SEEK_SET), 0) << "seek " << i;
+    if (restart) r->EnableMultiThread(r->hStream, 1);
+    pos = target;
+    const size_t count = 1 + size_t(gen() % (300 * 1024));
+    buf.assign(count, 0);
+    const int n = r->Read(r->hStream, buf.data(), (unsigned long)count);
+    ASSERT_EQ(n, std::min<long long>((long long)count, kFileSize - pos)) << "read " << i;
+    buf.resize(size_t(n));
+    if (buf != Pread(pos, buf.size())) ++mismatches;
+    pos += n;
+    ASSERT_EQ(r->GetPos(r->hStream), pos) << "read " << i;
+  }
+  EXPECT_EQ(mismatches, 0);
+  AVIoStreamRelease(r);
+}
+
 TEST(StreamReader, GetLengthWhileTheReadAheadRuns) {
   STREAM_READER* r = AVIoStreamCreate(STREAM_IO_FILE, Wide(BigFile().path).c_str(), 1);
   ASSERT_NE(r, nullptr);
