@@ -6,9 +6,12 @@
 #       run-time plug-in <app>/<folder>/<name>.dylib
 #   mv_program(name SOURCES ... [LINKS ...])
 #       executable <app>/<name>
-#   mv_test(name SOURCES ... [LINKS ...] [ENV VAR=value ...])
+#   mv_test(name SOURCES ... [LINKS ...] [ENV VAR=value ...] [GUI|OFFSCREEN])
 #       GoogleTest program in <build>/tests, run by CTest with the
-#       application folder named by MORVANTA_APP_DIR
+#       application folder named by MORVANTA_APP_DIR. GUI runs it (and its
+#       test discovery) on its own Xvfb server with software OpenGL;
+#       OFFSCREEN uses Qt's offscreen platform. Both name a screenshot
+#       folder <build>/test-artifacts/<name> in MV_TEST_ARTIFACT_DIR.
 #   mv_test_plugin(name DIR <dir> SOURCES ... [LINKS ...])
 #       a plug-in used only by tests, built into <build>/testplugins/<dir>
 
@@ -16,6 +19,10 @@ set(MV_APP_DIR ${CMAKE_BINARY_DIR}/app CACHE INTERNAL "application folder")
 set(MV_TEST_DIR ${CMAKE_BINARY_DIR}/tests CACHE INTERNAL "test programs")
 set(MV_TEST_PLUGIN_DIR ${CMAKE_BINARY_DIR}/testplugins CACHE INTERNAL "test-only plug-ins")
 set(MV_WARNINGS -Wall -Wextra -Werror)
+if(MV_FUZZ)
+  # clang warns of things gcc does not; the gcc builds keep warnings errors.
+  list(APPEND MV_WARNINGS -Wno-error)
+endif()
 
 # Adds every child folder that holds a CMakeLists.txt, in name order.
 function(mv_add_subdirectories)
@@ -45,7 +52,12 @@ function(_mv_dylib target outdir rpath)
     LIBRARY_OUTPUT_DIRECTORY ${outdir}
     BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "${rpath}")
-  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-z,origin)
+  target_link_options(${target} PRIVATE -Wl,-z,origin)
+  # Under the fuzzer the sanitizer and coverage runtimes live in the fuzz
+  # program alone, so its libraries are left with those symbols open.
+  if(NOT MV_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 function(mv_library name)
@@ -79,7 +91,7 @@ function(mv_test name)
   if(NOT MV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "ENV" ${ARGN})
+  cmake_parse_arguments(T "GUI;OFFSCREEN" "" "ENV" ${ARGN})
   add_executable(${name})
   _mv_common(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE mv_testmain GTest::gtest GTest::gmock)
@@ -88,6 +100,23 @@ function(mv_test name)
   # replace the defaults of the same name.
   set(env "MORVANTA_APP_DIR=${MV_APP_DIR}" "LANG=C.UTF-8"
       "MV_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}" "MV_TEST_PLUGIN_DIR=${MV_TEST_PLUGIN_DIR}")
+  set(props)
+  if(T_GUI OR T_OFFSCREEN)
+    list(APPEND env "MV_TEST_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/test-artifacts/${name}")
+    if(T_GUI)
+      list(APPEND env "QT_QPA_PLATFORM=xcb" "LIBGL_ALWAYS_SOFTWARE=1")
+      # Test discovery runs through the emulator as well.
+      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+        "xvfb-run;-a;-s;-screen 0 1280x1024x24")
+    else()
+      list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    if(MV_SANITIZE)
+      # Qt, fontconfig and the X libraries keep process-lifetime caches.
+      set(props PROPERTIES ENVIRONMENT
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan-qt.supp:print_suppressions=0")
+    endif()
+  endif()
   foreach(entry ${T_ENV})
     string(REGEX REPLACE "=.*" "" key "${entry}")
     list(FILTER env EXCLUDE REGEX "^${key}=")
@@ -103,7 +132,8 @@ function(mv_test name)
   target_sources(${name} PRIVATE ${gen})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    ${props})
 endfunction()
 
 function(mv_test_plugin name)

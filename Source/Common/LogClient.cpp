@@ -11,9 +11,16 @@
 
 #include "AppPath.h"
 
+// The log library the client opens in the application folder; a build
+// setting, so that a deliverable can be built to log elsewhere.
+#ifndef MV_LOG_LIBRARY
+#define MV_LOG_LIBRARY "event.dylib"
+#endif
+
 namespace {
 
 void* const kNotTried = reinterpret_cast<void*>(~uintptr_t(0));
+void* const kClosed = reinterpret_cast<void*>(~uintptr_t(1));
 std::atomic<void*> g_logLibrary{kNotTried};
 
 using LogFunction = int (*)(const wchar_t*);
@@ -24,10 +31,11 @@ constexpr int kLineChars = 1024;
 
 void* dyLogInit() {
   void* handle = g_logLibrary.load();
+  if (handle == kClosed) return nullptr;
   if (handle != kNotTried) return handle;
   char dir[1024] = {0};
   GetAppPathA(dir, sizeof(dir));
-  const std::string path = std::string(dir) + "/event.dylib";
+  const std::string path = std::string(dir) + "/" MV_LOG_LIBRARY;
   handle = dlopen(path.c_str(), RTLD_LAZY);
   if (!handle) {
     printf("dyLog: dlopen [%s] error.\r\n", path.c_str());
@@ -38,6 +46,7 @@ void* dyLogInit() {
 }
 
 void* LogGetAddress(const char* name) {
+  if (g_logLibrary.load() == kClosed) return nullptr;
   void* handle = dyLogInit();
   void* fn = (handle && name) ? dlsym(handle, name) : nullptr;
   if (!fn) {
@@ -51,6 +60,11 @@ void* LogGetAddress(const char* name) {
     fflush(stdout);
   }
   return fn;
+}
+
+void dyLogUninit() {
+  void* handle = g_logLibrary.exchange(kClosed);
+  if (handle && handle != kNotTried && handle != kClosed) dlclose(handle);
 }
 
 int Log(const wchar_t* text) {

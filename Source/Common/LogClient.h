@@ -6,5 +6,8 @@
 
 void* dyLogInit();
 void* LogGetAddress(const char* name);
+// Closes the log library for good: the handle is forgotten, so later log
+// calls drop their lines (quietly) instead of reaching a closed library.
+void dyLogUninit();
 int Log(const wchar_t* text);
 int LogEx(const wchar_t* format, ...);

@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
   setenv("TMPDIR", tmp.c_str(), 1);
+  // Qt wants a runtime folder of the user's own (0700).
+  const std::string runtime = root + "/runtime";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   // Libraries print load banners ending in a bare "\r" before main runs;
   // in a test listing such a banner would glue onto the first suite name.
   fputs("\n", stdout);

@@ -1,0 +1,22 @@
+#pragma once
+// SIGTERM and SIGINT end the event loop as the Quit command does: the
+// handler writes a byte to a pipe, whose reading end the GUI thread watches
+// and answers with quit(). One instance, on the GUI thread.
+#include <QObject>
+
+class QSocketNotifier;
+
+class QuitSignals : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit QuitSignals(QObject* parent = nullptr);
+  ~QuitSignals() override;
+
+  bool installed() const { return m_notifier != nullptr; }
+
+ private:
+  void onReadable();
+
+  QSocketNotifier* m_notifier = nullptr;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The program's start-up and shut-down, in their fixed order. Each step
+// calls into the part that owns the facility; no step's result stops the
+// start.
+#include <QString>
+
+// The whole run: returns what the event loop returned.
+int MorvantaMain(int argc, char** argv);
+
+// The language to load: the configuration key LastLanguage, "English" when
+// it is missing or empty.
+QString StartupLanguageName();
+
+// The application's window icon from "images/Icon.png" in the current
+// working folder (not the application folder).
+void SetStartupWindowIcon();

@@ -1,0 +1,3 @@
+#include "Foundation/Startup.h"
+
+int main(int argc, char** argv) { return MorvantaMain(argc, argv); }
