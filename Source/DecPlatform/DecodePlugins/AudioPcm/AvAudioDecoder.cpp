@@ -1,5 +1,6 @@
 #include "AvAudioDecoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -38,6 +39,7 @@ bool AvAudioDecoder::Open(const Config& config) {
     Close();
     return false;
   }
+  m_header = config.packetHeader;
   return true;
 }
 
@@ -45,6 +47,7 @@ void AvAudioDecoder::Close() {
   avcodec_free_context(&m_context);
   av_packet_free(&m_packet);
   av_frame_free(&m_frame);
+  m_header.clear();
 }
 
 void AvAudioDecoder::Flush() {
@@ -54,10 +57,12 @@ void AvAudioDecoder::Flush() {
 bool AvAudioDecoder::Decode(const uint8_t* data, int size, std::vector<uint8_t>& out) {
   if (!m_context || !data || size <= 0) return false;
   // libavcodec may read a little past a packet's end.
-  m_padded.assign(size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-  memcpy(m_padded.data(), data, size_t(size));
+  const size_t header = m_header.size();
+  m_padded.assign(header + size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+  std::copy(m_header.begin(), m_header.end(), m_padded.begin());
+  memcpy(m_padded.data() + header, data, size_t(size));
   m_packet->data = m_padded.data();
-  m_packet->size = size;
+  m_packet->size = int(header) + size;
   const size_t before = out.size();
   int ret = avcodec_send_packet(m_context, m_packet);
   bool ok = ret >= 0;

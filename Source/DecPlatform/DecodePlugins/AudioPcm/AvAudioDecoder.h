@@ -17,6 +17,8 @@ class AvAudioDecoder {
     int blockAlign = 0;
     int bitsPerCodedSample = 0;
     std::vector<uint8_t> extradata;
+    // Bytes put in front of every packet (the header DVD LPCM packets carry).
+    std::vector<uint8_t> packetHeader;
   };
 
   AvAudioDecoder() = default;
@@ -39,4 +41,5 @@ class AvAudioDecoder {
   AVPacket* m_packet = nullptr;
   AVFrame* m_frame = nullptr;
   std::vector<uint8_t> m_padded;
+  std::vector<uint8_t> m_header;
 };

@@ -1,5 +1,6 @@
 #include "CPCMDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ByteReader.h"
@@ -76,6 +77,22 @@ bool CPCMDecoder::Open(const StreamInfo* stream, const EXTRA_DATA* extra) {
     config.bitsPerCodedSample = CodedBits(m_format.codec, haveWave ? &wf : nullptr,
                                           ai.nBitsPerSample);
     if (haveWave) config.extradata = wf.codecData;
+  } else if (m_format.codec == AV_CODEC_ID_PCM_DVD) {
+    // Decoded at the depth the stream's header gave; what LPCM cannot carry
+    // is refused rather than read as noise.
+    LpcmLayout lpcm;
+    if (!DvdLpcmLayout(ai.nBitsPerSample, m_channels, m_sampleRate, &lpcm)) {
+      LogEx(L"PCM decoder: DVD LPCM of %d bits, %d channels at %d Hz is not decoded.",
+            ai.nBitsPerSample, m_channels, m_sampleRate);
+      return false;
+    }
+    config.packetHeader.assign(lpcm.header, lpcm.header + sizeof lpcm.header);
+    m_lpcmFormatByte = lpcm.header[1];
+    m_unitIn = lpcm.unitBytes;
+    m_unitOut = lpcm.unitSamples * 2;
+  } else {
+    m_unitIn = m_format.bytesPerSample * m_channels;
+    m_unitOut = 2 * m_channels;
   }
   if (!m_codec.Open(config)) {
     char name[5] = {};
@@ -98,13 +115,16 @@ bool CPCMDecoder::Open(const StreamInfo* stream, const EXTRA_DATA* extra) {
   m_outputByteRate = int64_t(m_channels) * 2 * m_sampleRate;
   m_lastPts = -1;
   m_lastDuration = 0;
+  m_frontStampUsed = false;
   m_refusedLogged = false;
+  m_lpcmMismatchLogged = false;
   m_open = true;
   return true;
 }
 
 void CPCMDecoder::Close() {
   m_codec.Close();
+  m_lpcmFormatByte = -1;
   m_ring.reset();
   m_work.clear();
   m_samples.clear();
@@ -119,12 +139,24 @@ void CPCMDecoder::Reset() {
   std::fill(m_work.begin(), m_work.end(), 0);
   m_fill = 0;
   m_codec.Flush();
+  m_frontStampUsed = false;
   m_lastPts = -1;
   m_lastDuration = 0;
 }
 
 void CPCMDecoder::PutData(const unsigned char* data, int length, int64_t pts) {
   if (m_open && data && length > 0) m_ring->PutData(data, length, pts);
+}
+
+bool CPCMDecoder::AcceptsLpcmHeader(const unsigned char* header) {
+  constexpr int kFormatBits = 0xF7;  // bit 3 is reserved
+  if (m_lpcmFormatByte < 0 || !header || (header[1] & kFormatBits) == (m_lpcmFormatByte & kFormatBits))
+    return true;
+  if (!m_lpcmMismatchLogged)
+    LogEx(L"PCM decoder: DVD LPCM blocks of header %02X in a stream opened as %02X are dropped.",
+          unsigned(header[1]), unsigned(m_lpcmFormatByte));
+  m_lpcmMismatchLogged = true;
+  return false;
 }
 
 int CPCMDecoder::Convert() {
@@ -141,11 +173,10 @@ int CPCMDecoder::Convert() {
       m_refusedLogged = true;
     }
   } else {
-    const int frameBytes = m_format.bytesPerSample * m_channels;
-    int n = kPcmOutputSize * m_format.bytesPerSample / 2;
-    if (n > kPcmOutputSize) n = kPcmOutputSize;
-    if (n > m_fill) n = m_fill;
-    used = n - n % frameBytes;
+    // Whole units only, at most 10240 bytes in and as many out.
+    int units = (m_fill < kPcmOutputSize ? m_fill : kPcmOutputSize) / m_unitIn;
+    if (units > kPcmOutputSize / m_unitOut) units = kPcmOutputSize / m_unitOut;
+    used = units * m_unitIn;
     if (used == 0) return 0;
     if (!m_codec.Decode(m_work.data(), used, out)) out.clear();
   }
@@ -155,6 +186,30 @@ int CPCMDecoder::Convert() {
   m_frame.audio.nBufferSize = int(m_samples.size());
   m_frame.audio.nDataSize = int(out.size());
   return used;
+}
+
+// A block's stamp belongs to its first byte. A frame whose first byte is
+// not one takes the first stamp that begins inside it, less the time of the
+// bytes before that point; stamps of blocks begun in an earlier frame are
+// used up.
+CPCMDecoder::FrameStamp CPCMDecoder::TakeStamp(int used) {
+  FrameStamp found;
+  int pos = 0;
+  bool front = true;
+  bool runsOn = false;
+  for (const struTimeCode& entry : m_ring->TimeCodes()) {
+    if (pos >= used) break;
+    if (found.time < 0 && entry.llTimeCode >= 0 && !(front && m_frontStampUsed)) {
+      found.time = entry.llTimeCode;
+      found.offset = pos;
+    }
+    front = false;
+    pos += entry.nLength;
+    runsOn = pos > used;
+  }
+  m_ring->EraseData(used, false);
+  m_frontStampUsed = runsOn;
+  return found;
 }
 
 MEDIA_FRAME* CPCMDecoder::GetNextFrame() {
@@ -178,20 +233,24 @@ MEDIA_FRAME* CPCMDecoder::GetNextFrame() {
   m_fill -= used;
   if (m_fill > 0) memmove(m_work.data(), m_work.data() + used, size_t(m_fill));
 
-  int64_t pts = m_ring->GetPTS(used);
+  const FrameStamp stamp = TakeStamp(used);
   if (m_frame.audio.nDataSize == 0) return nullptr;  // a refused block
-  if (pts == -1 && m_lastPts != -1) pts = m_lastPts + m_lastDuration;
+
+  // The samples' own length; a frame that ends where a stamped block begins
+  // runs up to that stamp instead, so that a gap in the stamps is kept.
+  const int64_t length = int64_t(double(m_frame.audio.nDataSize) / double(m_outputByteRate) * 1e7);
+  int64_t pts = -1;
+  if (stamp.time >= 0)
+    pts = std::max<int64_t>(0, stamp.time - int64_t(double(stamp.offset) / double(used) * double(length)));
+  else if (m_lastPts != -1)
+    pts = m_lastPts + m_lastDuration;
   m_frame.llTimeStamp = m_frame.llPTS = pts;
   m_lastPts = pts;
   m_frame.audio.nBitsPerSample = 16;
 
-  // The duration of the samples produced, at the output's own byte rate.
-  const int64_t next = m_ring->GetPTS(0);
-  int64_t duration;
-  if (next == -1 || pts < 0 || next < pts)
-    duration = int64_t(double(m_frame.audio.nDataSize) / double(m_outputByteRate) * 1e7);
-  else
-    duration = next - pts;
+  const int64_t next = m_frontStampUsed ? -1 : m_ring->GetPTS(0);
+  int64_t duration = length;
+  if (next >= 0 && pts >= 0 && next >= pts) duration = next - pts;
   if (duration > INT32_MAX) duration = INT32_MAX;
   m_frame.nDuration = int32_t(duration);
   m_lastDuration = m_frame.nDuration;

@@ -31,6 +31,11 @@ class CPCMDecoder {
   void Close();
   void Reset();
   void PutData(const unsigned char* data, int length, int64_t pts);
+  // DVD LPCM blocks carry their packets' three header bytes just before the
+  // samples: a block whose header names another depth, rate or channel count
+  // than the stream was opened with would decode as noise and is refused
+  // (true for every other format).
+  bool AcceptsLpcmHeader(const unsigned char* header);
   MEDIA_FRAME* GetNextFrame();
 
   int BlockSize() const { return m_blockSize; }
@@ -39,6 +44,12 @@ class CPCMDecoder {
  private:
   // Decodes from the work buffer; returns the input bytes used.
   int Convert();
+  struct FrameStamp {
+    int64_t time = -1;
+    int offset = 0;  // input bytes of the frame before the stamped byte
+  };
+  // The stamp of the next `used` input bytes, whose time codes it consumes.
+  FrameStamp TakeStamp(int used);
 
   PcmFormat m_format;
   int m_channels = 0;
@@ -51,9 +62,17 @@ class CPCMDecoder {
   std::vector<unsigned char> m_samples;
   std::vector<unsigned char> m_decoded;  // the codec's output, kept between calls
   int m_blockSize = 0;
+  // PCM family: the input bytes of whole samples of every channel (DVD LPCM:
+  // of whole sample groups), and the output bytes they give.
+  int m_unitIn = 0;
+  int m_unitOut = 0;
   int64_t m_outputByteRate = 0;  // of the 16-bit output
   int64_t m_lastPts = -1;
+  // The front time code's block began in an earlier frame: its stamp is used.
+  bool m_frontStampUsed = false;
   int32_t m_lastDuration = 0;
   bool m_refusedLogged = false;
+  int m_lpcmFormatByte = -1;  // the header byte of quantization, rate and channels
+  bool m_lpcmMismatchLogged = false;
   bool m_open = false;
 };

@@ -1,5 +1,6 @@
 #include "PcmFormats.h"
 
+#include "LpcmFormat.h"
 #include "PortTypes.h"
 
 bool LookupPcmFormat(uint32_t fourcc, int bitsPerSample, PcmFormat* format) {
@@ -9,7 +10,7 @@ bool LookupPcmFormat(uint32_t fourcc, int bitsPerSample, PcmFormat* format) {
     int bytesPerSample;
   };
   static const Row kRows[] = {
-      {FourCC("LPCM"), AV_CODEC_ID_PCM_S16BE, 2},
+      {FourCC("LPCM"), AV_CODEC_ID_PCM_DVD, 2},
       {FourCC("PCM8"), AV_CODEC_ID_PCM_U8, 1},
       {FourCC("RAW "), AV_CODEC_ID_PCM_U8, 1},
       {FourCC("raw "), AV_CODEC_ID_PCM_U8, 1},
@@ -50,6 +51,26 @@ bool LookupPcmFormat(uint32_t fourcc, int bitsPerSample, PcmFormat* format) {
     }
   }
   return false;
+}
+
+bool DvdLpcmLayout(int bitsPerSample, int channels, int sampleRate, LpcmLayout* layout) {
+  const int format = MakeLpcmFormat({bitsPerSample, sampleRate, channels});
+  if (format < 0) return false;
+  layout->header[0] = 0;  // no emphasis, not muted
+  layout->header[1] = uint8_t(format);
+  layout->header[2] = 0x80;  // no dynamic range change
+  // A group holds four samples; a unit is as many groups as make whole
+  // frames (pcm_dvd's blocks).
+  if (bitsPerSample == 16)
+    layout->unitSamples = channels;
+  else if (channels == 1 || channels == 2 || channels == 4)
+    layout->unitSamples = 4;
+  else if (channels == 8)
+    layout->unitSamples = 8;
+  else
+    layout->unitSamples = 4 * channels;
+  layout->unitBytes = layout->unitSamples * bitsPerSample / 8;
+  return true;
 }
 
 int FetchBlockAlign(int channels, int sampleRate) {

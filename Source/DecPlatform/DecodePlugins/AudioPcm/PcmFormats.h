@@ -19,5 +19,17 @@ struct PcmFormat {
 // width of "PCM " (WAV: 8 bits are unsigned).
 bool LookupPcmFormat(uint32_t fourcc, int bitsPerSample, PcmFormat* format);
 
+// DVD LPCM as libavcodec's pcm_dvd reads it: the header each packet begins
+// with, and the unit of whole sample groups (20 and 24 bits are stored in
+// groups of samples, their low bits after their high ones).
+struct LpcmLayout {
+  uint8_t header[3] = {};
+  int unitBytes = 0;
+  int unitSamples = 0;  // over all channels
+};
+
+// false for a depth, rate or channel count that DVD LPCM cannot carry.
+bool DvdLpcmLayout(int bitsPerSample, int channels, int sampleRate, LpcmLayout* layout);
+
 // The ADPCM block size when the container gives none.
 int FetchBlockAlign(int channels, int sampleRate);

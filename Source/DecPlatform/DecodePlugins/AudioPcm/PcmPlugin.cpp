@@ -66,8 +66,12 @@ MV_CAPI int PutData(void* handle, const MEDIA_BLOCK* block) {
   if (!block || !block->pBuffer || block->nDataOffset < 0 ||
       block->nDataEnd <= block->nDataOffset)
     return 0;
-  static_cast<CPCMDecoder*>(handle)->PutData(block->pBuffer + block->nDataOffset,
-                                             block->nDataEnd - block->nDataOffset, block->llDTS);
+  CPCMDecoder* decoder = static_cast<CPCMDecoder*>(handle);
+  // The bytes a start offset of 3 skips are the LPCM header.
+  if (block->nDataOffset >= 3 && !decoder->AcceptsLpcmHeader(block->pBuffer + block->nDataOffset - 3))
+    return 0;
+  decoder->PutData(block->pBuffer + block->nDataOffset, block->nDataEnd - block->nDataOffset,
+                   block->llDTS);
   return 0;
 }
 

@@ -12,6 +12,8 @@
 namespace {
 // Blocks read while looking for the first time stamp.
 constexpr int kMaxBlocksWithoutTime = 100000;
+// Blocks read at open while looking for the first decoded frame.
+constexpr int kMaxBlocksWithoutFrame = 1000;
 
 // A frame's length in seconds; from its bytes when its duration is unknown.
 double FrameSeconds(const MEDIA_FRAME& frame) {
@@ -37,6 +39,7 @@ void AVAudioDecoder::Close() {
   m_info.reset();
   m_stream = nullptr;
   m_audioInfo = nullptr;
+  m_delivered = xAudioInfo{};
   m_blockSize = 0;
   m_position = 0;
   m_startTime = 0;
@@ -49,6 +52,25 @@ bool AVAudioDecoder::ReadBlock() {
   b->nDataOffset = 0;
   b->nDataEnd = m_blockSize;
   return AVDemuxGetBlock(m_demux.get(), b, STREAM_GET_STREAM) != 0;
+}
+
+void AVAudioDecoder::LearnDeliveredFormat() {
+  m_delivered = m_stream->audioInfo;
+  m_delivered.nBitsPerSample = 16;
+  for (int i = 0; i < kMaxBlocksWithoutFrame; ++i) {
+    const MEDIA_FRAME* frame = AVDecoderGetNextFrame(m_codec.get());
+    if (frame && frame->audio.nDataSize > 0) {
+      const MEDIA_AUDIO_SAMPLES& a = frame->audio;
+      if (a.nSampleRate > 0) m_delivered.nSampleRate = a.nSampleRate;
+      if (a.nChannels > 0) m_delivered.nChannels = a.nChannels;
+      if (a.nBitsPerSample > 0) m_delivered.nBitsPerSample = a.nBitsPerSample;
+      break;
+    }
+    if (!ReadBlock() || AVDecoderPutData(m_codec.get(), m_block.get()) == -1) break;
+  }
+  m_delivered.nBytesPerSecond =
+      m_delivered.nSampleRate * m_delivered.nChannels * (m_delivered.nBitsPerSample / 8);
+  AVDecoderReset(m_codec.get());
 }
 
 int AVAudioDecoder::Open(const wchar_t* path, const DecParam* param, int*) {
@@ -65,8 +87,7 @@ int AVAudioDecoder::Open(const wchar_t* path, const DecParam* param, int*) {
   if (!program) return fail();
   m_stream = SelectStream(program, AV_STREAM_TYPE_AUDIO, param);
   if (!m_stream) return fail();
-  m_audioInfo = &m_stream->audioInfo;
-  if (m_audioInfo->nSampleRate <= 0 || m_audioInfo->nChannels <= 0) {
+  if (m_stream->audioInfo.nSampleRate <= 0 || m_stream->audioInfo.nChannels <= 0) {
     Close();
     return 0;
   }
@@ -91,6 +112,9 @@ int AVAudioDecoder::Open(const wchar_t* path, const DecParam* param, int*) {
     }
   }
   if (!timed) return fail();
+  AVDemuxSeek(m_demux.get(), 0, DEMUX_SEEK_BLOCK, m_stream->dwStreamID);
+  LearnDeliveredFormat();
+  m_audioInfo = &m_delivered;
   AVDemuxSeek(m_demux.get(), 0, DEMUX_SEEK_BLOCK, m_stream->dwStreamID);
   m_position = 0;
   LogEx(L"AVAD Success to Load [%ls][%d]\r\n\t[%dHz, %d channels] use %d ms.", path,

@@ -19,6 +19,9 @@ class AVAudioDecoder : public AudioDecoder {
   MEDIA_FRAME* GetNextFrame() override;
   double GetOffset() const override { return m_position; }
   StreamInfo* GetStreamInfo() const override { return m_stream; }
+  // What the frames hold (16-bit PCM, the decoded channels and rate), with
+  // the stream's duration and flags; the stream record keeps the file's own
+  // figures.
   xAudioInfo* GetAudioInfo() const override { return m_audioInfo; }
 
   // Decodes and drops whole frames until at least `seconds` are dropped or
@@ -29,10 +32,14 @@ class AVAudioDecoder : public AudioDecoder {
   bool IsOpen() const { return m_demux && m_codec && m_block; }
   // The next block of the stream into m_block; false at the end.
   bool ReadBlock();
+  // Decodes up to the first frame to learn what the frames hold, then forgets
+  // it; the reader is left where the frame was made.
+  void LearnDeliveredFormat();
 
   MediaInfoPtr m_info;
   StreamInfo* m_stream = nullptr;
-  xAudioInfo* m_audioInfo = nullptr;
+  xAudioInfo* m_audioInfo = nullptr;  // &m_delivered once open
+  xAudioInfo m_delivered{};
   DemuxPtr m_demux;
   CodecPtr m_codec;
   BlockPtr m_block;

@@ -1,5 +1,6 @@
 #include "AVVideoDecoder.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,12 @@ namespace {
 constexpr int64_t kMaxBytesWithoutPicture = 20971520;
 constexpr int kMaxBlocksWithoutTime = 100000;
 constexpr uint32_t kAnyStream = 0xFFFFFFFFu;
+// Seeks that land beyond the wanted picture step back 1 s, then twice as far
+// each time, and at last decode from the start.
+constexpr int kSeekAttempts = 4;
+constexpr int64_t kSeekStepBack = 10000000;
+// Frames before the wanted picture from which on every picture is decoded.
+constexpr int kDisposableMargin = 4;
 
 // trunc(x + 0.5) as a frame index, saturated.
 int RoundIndex(double x) {
@@ -74,6 +81,7 @@ void AVVideoDecoder::Close() {
   m_drained = false;
   m_blockSize = 0;
   m_startTime = 0;
+  m_originTime = kNoTime;
   m_position = -1;
   ClearPictures();
 }
@@ -83,6 +91,7 @@ bool AVVideoDecoder::ReadBlock() {
   b->nType = MEDIA_BLOCK_VIDEO;
   b->nDataOffset = 0;
   b->nDataEnd = m_blockSize;
+  b->dwFlags &= ~MEDIA_BLOCK_DISPOSABLE;  // a seek's mark stays with its own blocks
   if (m_subPicStream) {
     b->dwStreamID = kAnyStream;
     return AVDemuxGetBlock(m_demux.get(), b, STREAM_GET_NEXT) != 0;
@@ -184,6 +193,8 @@ int AVVideoDecoder::Open(const wchar_t* path, const DecParam* param, int*) {
   m_position = 0;
   if (AVVideoDecoder::Forward(1) != 1) return fail();
   m_position = 0;
+  // Frame indexes count from the presentation time of this first picture.
+  m_originTime = m_last ? m_last->llPTS : kNoTime;
   LogEx(L"AVVD Successful to Load [%ls][%d]\r\n\t[%dx%d] %.02ffps cost %d ms.", path,
         param ? param->nProgramID : -1, width, height, fps, clock.Milliseconds());
   return 1;
@@ -252,7 +263,47 @@ int AVVideoDecoder::Seek(int target, uint32_t accurate) {
     return m_position;
   const int before = m_position;
   AVDemuxEnableMultiThread(m_demux.get(), 0);
-  AVDemuxSeek(m_demux.get(), FrameTime(target), DEMUX_SEEK_TIME_ALT, m_stream->dwStreamID);
+  // An accurate seek rests on the picture before the target, so that the next
+  // Forward(1) delivers the target itself.
+  const int wanted = accurate && target > 0 ? target - 1 : target;
+  // The demuxer lands on a time stamp some way before the time asked for;
+  // when the first key picture after it still lies beyond the wanted one,
+  // ask again further back, and at last from the start of the file.
+  int64_t back = 0;
+  for (int attempt = 0;; ++attempt) {
+    const int64_t time = FrameTime(target) - back;
+    const bool fromStart = time <= 0 || attempt >= kSeekAttempts;
+    if (DecodeTo(fromStart ? 0 : time, fromStart, wanted, accurate != 0, before) != kOvershot ||
+        fromStart)
+      break;
+    back = back ? 2 * back : kSeekStepBack;
+  }
+  return m_position;
+}
+
+int AVVideoDecoder::IndexOf(const MEDIA_FRAME* f, int previous, int64_t firstBlockTime) const {
+  int index = previous == kUnknownIndex ? kUnknownIndex : previous + 1;
+  if (f->llPTS != kNoTime && m_originTime != kNoTime) {
+    const int stamped = FrameIndexOf(f->llPTS, m_originTime);
+    // A stamp never moves the count backwards within one run of pictures.
+    if (index == kUnknownIndex || stamped > index) index = stamped;
+  }
+  if (index != kUnknownIndex) return index;
+  // No stamps to go by: the first block's time gives the first key picture.
+  int e = FrameIndexOf(firstBlockTime, m_startTime);
+  if (e < 0) {
+    LogEx(L"lost timestamp start = %" PRId64 " seek_start = %" PRId64, m_startTime, firstBlockTime);
+    e = FrameIndexOf(firstBlockTime, 0);
+  }
+  return e;
+}
+
+AVVideoDecoder::SeekOutcome AVVideoDecoder::DecodeTo(int64_t time, bool fromStart, int wanted,
+                                                     bool accurate, int before) {
+  if (fromStart)
+    AVDemuxSeek(m_demux.get(), 0, DEMUX_SEEK_BLOCK, m_stream->dwStreamID);
+  else
+    AVDemuxSeek(m_demux.get(), time, DEMUX_SEEK_TIME_ALT, m_stream->dwStreamID);
   AVDecoderReset(m_codec.get());
   m_drained = false;
   if (m_subDecoder) {
@@ -260,10 +311,19 @@ int AVVideoDecoder::Seek(int target, uint32_t accurate) {
     if (m_subPic) memset(m_subPic.get(), 0, sizeof(SubPicFrame));
   }
   m_keySeen = false;
+  // B pictures well before the wanted one are never shown: the codec may
+  // skip them. A B picture is shown at its decoding time, which is at most a
+  // few frames after the latest block time seen when it starts (a packet's
+  // stamp belongs to its first picture); the margin covers that.
+  const double frame = double(kUnitsPerSecond) / m_videoInfo->dFrameRate;
+  const int64_t disposableBefore =
+      accurate && m_originTime != kNoTime ? m_originTime + FrameTime(wanted) - int64_t(kDisposableMargin * frame)
+                                          : kNoTime;
+  int64_t latest = kNoTime;
+  bool disposable = disposableBefore != kNoTime;
   int64_t first = kNoTime;
-  int n = 0;
+  int index = kUnknownIndex;
   MEDIA_FRAME* f = nullptr;
-  bool ended = false;
   for (;;) {
     f = AVDecoderGetNextFrame(m_codec.get());
     if (m_subDecoder && DVDSubPicGetNextFrame) {
@@ -271,20 +331,16 @@ int AVVideoDecoder::Seek(int target, uint32_t accurate) {
         if (m_subPic) *m_subPic = *sp;
     }
     if (IsPicture(f)) {
-      bool dropped = false;
       if (!m_keySeen) {
-        if (f->video.bKeyFrame)
-          m_keySeen = true;
-        else
-          dropped = true;
+        if (!f->video.bKeyFrame) continue;
+        m_keySeen = true;
+        index = IndexOf(f, kUnknownIndex, first);
+        if (index > wanted && !fromStart) return kOvershot;
+      } else {
+        index = IndexOf(f, index, first);
       }
-      if (first == kNoTime) continue;
-      ++n;
-      if (dropped) continue;
-      if (!accurate) break;
-      const int estimate = FrameIndexOf(first, m_startTime) + n;
-      if (target > estimate) continue;
-      break;
+      if (!accurate || index >= wanted) break;
+      continue;
     }
     if (!ReadBlock()) {
       if (!m_drained) {
@@ -292,25 +348,31 @@ int AVVideoDecoder::Seek(int target, uint32_t accurate) {
         m_drained = true;
         continue;
       }
+      // Past the end: the last index by the duration, without a picture.
       ClearPictures();
-      ended = true;
-      break;
+      m_position = RoundIndex(m_videoInfo->dDuration * m_videoInfo->dFrameRate) - 1;
+      return kEnded;
     }
-    if (first == kNoTime) first = m_block->llDTS;
+    MEDIA_BLOCK* b = m_block.get();
+    if (first == kNoTime) first = b->llDTS;
+    if (b->nType == MEDIA_BLOCK_VIDEO && b->dwStreamID == m_stream->dwStreamID) {
+      // The demuxer's repaired decoding time where the block has one.
+      const int64_t t = b->llDTS != kNoTime ? b->llDTS : b->llPTS;
+      if (disposable && t != kNoTime) {
+        latest = latest == kNoTime ? t : std::max(latest, t);
+        if (latest >= disposableBefore) disposable = false;
+      }
+      if (disposable && latest != kNoTime)
+        b->dwFlags |= MEDIA_BLOCK_DISPOSABLE;
+      else
+        b->dwFlags &= ~MEDIA_BLOCK_DISPOSABLE;
+    }
     DispatchBlock();
   }
-  if (!ended) {
-    m_last = f;
-    Present(f, FrameTime(before));
-  }
-  int e = FrameIndexOf(first, m_startTime);
-  if (e < 0) {
-    LogEx(L"lost timestamp start = %" PRId64 " seek_start = %" PRId64, m_startTime, first);
-    e = FrameIndexOf(first, 0);
-  }
-  m_position = e + n - 1;
-  if (!m_current) m_position = RoundIndex(m_videoInfo->dDuration * m_videoInfo->dFrameRate) - 1;
-  return m_position;
+  m_last = f;
+  Present(f, FrameTime(before));
+  m_position = index;
+  return kLanded;
 }
 
 double AVVideoDecoder::Seek(double seconds, uint32_t flag) {

@@ -51,6 +51,16 @@ class AVVideoDecoder : public VideoDecoder {
   void ClearPictures();
   static bool IsPicture(const MEDIA_FRAME* f);
 
+  enum SeekOutcome { kLanded, kOvershot, kEnded };
+  static constexpr int kUnknownIndex = -2147483647 - 1;
+  // One demuxer seek (by time, or to the first block) and the decoding from
+  // there to the wanted frame index; kOvershot when the first key picture
+  // found lies beyond it (nothing is changed then but the codec's state).
+  SeekOutcome DecodeTo(int64_t time, bool fromStart, int wanted, bool accurate, int before);
+  // Frame index of a picture after the one at `previous` (kUnknownIndex for
+  // the first after a seek): by its presentation time where it has one.
+  int IndexOf(const MEDIA_FRAME* f, int previous, int64_t firstBlockTime) const;
+
   MediaInfoPtr m_info;
   StreamInfo* m_stream = nullptr;
   xVideoInfo* m_videoInfo = nullptr;
@@ -69,6 +79,8 @@ class AVVideoDecoder : public VideoDecoder {
   // The codec has been told that the stream ended (until the next seek).
   bool m_drained = false;
   int64_t m_startTime = 0;
+  // Presentation time of frame 0, the first picture after opening.
+  int64_t m_originTime = -1;
   int32_t m_style = 0;
   pthread_mutex_t m_mutex;
 };

@@ -18,11 +18,26 @@ constexpr size_t kParseBufferStep = 10240;
 // any stream produces means it is stuck.
 constexpr int kMaxIdleStates = 1 << 16;
 const uint8_t kSequenceEndCode[4] = {0x00, 0x00, 0x01, 0xB7};
+// A presentation time this far from the block's decoding time is not one the
+// reordering of pictures explains: the demuxer repaired a jump in the
+// decoding times only.
+constexpr int64_t kMaxReorderDelay = 20000000;  // 2 s
 
 int32_t SaturateInt32(int64_t v) {
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;
   return int32_t(v);
+}
+
+unsigned CodingType(const mpeg2_picture_t* pic) { return pic->flags & PIC_MASK_CODING_TYPE; }
+
+// The time that goes with the pictures starting in a block.
+int64_t BlockTime(const MEDIA_BLOCK* block) {
+  const int64_t pts = block->llPTS;
+  const int64_t dts = block->llDTS;
+  if (pts < 0) return -1;
+  if (dts >= 0 && (pts < dts || pts - dts > kMaxReorderDelay)) return -1;
+  return pts;
 }
 
 }  // namespace
@@ -53,9 +68,9 @@ bool MpegDecoder::Init(const StreamInfo* stream) {
   m_frame.llPTS = -1;
 
   m_lastTime = -1;
-  m_pendingBytes = 0;
   m_repeat = false;
   m_endQueued = false;
+  ForgetPictures();
   m_frameDuration = 0;
   // A missing or absurd rate leaves it to the sequence header's frame period.
   const double seconds = vi.dFrameRate > 0 ? 1.0 / vi.dFrameRate : 0.0;
@@ -71,20 +86,34 @@ int MpegDecoder::PutData(const MEDIA_BLOCK* block) {
     // picture.
     if (!m_endQueued) {
       m_input.PutData(kSequenceEndCode, int(sizeof(kSequenceEndCode)), -1);
+      m_disposable.push_back(false);
       m_endQueued = true;
     }
     return 0;
   }
   const int64_t length = int64_t(block->nDataEnd) - block->nDataOffset;
   if (length <= 0 || block->nDataOffset < 0 || !block->pBuffer) return 1;
-  m_input.PutData(block->pBuffer + block->nDataOffset, int(length), block->llDTS);
+  if (m_input.PutData(block->pBuffer + block->nDataOffset, int(length), BlockTime(block)) <= 0) {
+    // Not stored: drop its entry again so that entries and bytes stay paired.
+    m_input.Reset();
+    m_disposable.clear();
+    return 0;
+  }
+  m_disposable.push_back((block->dwFlags & MEDIA_BLOCK_DISPOSABLE) != 0);
   m_endQueued = false;
   return 0;
 }
 
+// Hands libmpeg2 the bytes of one put, with the put's time stamp as the tag
+// of the picture that starts in it.
 bool MpegDecoder::FeedParser() {
-  const int n = m_input.GetValidSize();
-  if (n <= 0) return false;
+  const int valid = m_input.GetValidSize();
+  if (valid <= 0) return false;
+  int n = valid;
+  const auto& codes = m_input.TimeCodes();
+  const bool onePut = !codes.empty() && codes.front().nLength > 0 && codes.front().nLength <= valid &&
+                      m_disposable.size() == codes.size();
+  if (onePut) n = codes.front().nLength;
   size_t capacity = m_parseBuffer.size();
   while (size_t(n) > capacity) capacity += kParseBufferStep;
   if (capacity != m_parseBuffer.size()) {
@@ -93,12 +122,21 @@ bool MpegDecoder::FeedParser() {
   }
   const int got = m_input.GetData(m_parseBuffer.data(), n, 0);
   if (got <= 0) return false;
-  m_pendingBytes += got;
+  const int64_t time = m_input.GetPTS(got);
+  if (onePut && got == n) {
+    m_parsingDisposable = m_disposable.front();
+    m_disposable.pop_front();
+  } else {
+    m_parsingDisposable = false;
+    m_disposable.clear();
+  }
+  if (time >= 0)
+    mpeg2_tag_picture(m_decoder, uint32_t(uint64_t(time)), uint32_t(uint64_t(time) >> 32));
   mpeg2_buffer(m_decoder, m_parseBuffer.data(), m_parseBuffer.data() + got);
   return true;
 }
 
-void MpegDecoder::NotePicture(const mpeg2_info_t* info) {
+void MpegDecoder::NoteFieldFlags(const mpeg2_info_t* info) {
   const mpeg2_picture_t* pic = info->current_picture;
   if (!pic || !info->sequence) return;
   // libmpeg2 reports the two bits as flags only in interlaced sequences; in
@@ -113,6 +151,51 @@ void MpegDecoder::NotePicture(const mpeg2_info_t* info) {
   }
 }
 
+// A new picture header: decide whether it is worth decoding and remember it.
+// Pictures before the first I picture, and the B pictures that lean on a
+// picture from before it, come out of buffers that were never decoded into;
+// B pictures of disposable blocks are not wanted.
+void MpegDecoder::StartPicture(const mpeg2_info_t* info) {
+  const mpeg2_picture_t* pic = info->current_picture;
+  if (!pic) return;
+  const unsigned type = CodingType(pic);
+  bool skip = false;
+  if (!m_intraSeen) {
+    if (type == PIC_FLAG_CODING_TYPE_I) {
+      m_intraSeen = true;
+      m_leadingB = !(info->gop && (info->gop->flags & GOP_FLAG_CLOSED_GOP));
+    } else {
+      skip = true;
+    }
+  } else if (type == PIC_FLAG_CODING_TYPE_B) {
+    skip = m_leadingB || m_parsingDisposable;
+  } else {
+    m_leadingB = false;
+  }
+  mpeg2_skip(m_decoder, skip ? 1 : 0);
+
+  // A slot libmpeg2 fills again has no earlier picture left to display.
+  m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+                                 [pic](const Pending& p) { return p.picture == pic; }),
+                  m_pending.end());
+  int64_t time = -1;
+  if (pic->flags & PIC_FLAG_TAGS) time = int64_t((uint64_t(pic->tag2) << 32) | pic->tag);
+  m_pending.push_back({pic, time, false});
+}
+
+void MpegDecoder::FinishPicture(const mpeg2_info_t* info) {
+  const mpeg2_picture_t* pic = info->current_picture;
+  if (!pic || (pic->flags & PIC_FLAG_SKIP)) return;
+  for (Pending& p : m_pending)
+    if (p.picture == pic) p.decoded = true;
+}
+
+void MpegDecoder::ForgetPictures() {
+  m_pending.clear();
+  m_intraSeen = false;
+  m_leadingB = false;
+}
+
 MEDIA_FRAME* MpegDecoder::GetNextFrame() {
   if (!m_decoder) return nullptr;
   if (m_repeat) {
@@ -124,43 +207,66 @@ MEDIA_FRAME* MpegDecoder::GetNextFrame() {
   }
   for (int idle = 0; idle < kMaxIdleStates; ++idle) {
     const mpeg2_state_t state = mpeg2_parse(m_decoder);
+    const mpeg2_info_t* info = mpeg2_info(m_decoder);
     switch (state) {
       case STATE_BUFFER:
         if (!FeedParser()) return nullptr;
         idle = 0;
         break;
+      case STATE_SEQUENCE:
+        // A first or changed sequence: libmpeg2 allocates its buffers anew.
+        ForgetPictures();
+        break;
       case STATE_PICTURE:
+        StartPicture(info);
+        NoteFieldFlags(info);
+        break;
       case STATE_PICTURE_2ND:
-        NotePicture(mpeg2_info(m_decoder));
+        NoteFieldFlags(info);
         break;
       case STATE_SLICE:
-      case STATE_END:
-      case STATE_INVALID_END: {
-        const mpeg2_info_t* info = mpeg2_info(m_decoder);
-        if (info->display_fbuf && info->sequence) return Deliver(info);
+        FinishPicture(info);
+        if (MEDIA_FRAME* f = Display(info)) return f;
         break;
-      }
+      case STATE_END:
+      case STATE_INVALID_END:
+        if (MEDIA_FRAME* f = Display(info)) return f;
+        break;
       default:
         break;
     }
   }
   Log(L"MpegDecoder: libmpeg2 makes no progress; input dropped.");
   m_input.Reset();
+  m_disposable.clear();
   return nullptr;
 }
 
-MEDIA_FRAME* MpegDecoder::Deliver(const mpeg2_info_t* info) {
-  const int64_t held = mpeg2_getpos(m_decoder);
-  const int64_t consumed = m_pendingBytes - held;
-  m_pendingBytes = held;
-
+// The picture libmpeg2 displays now, if it is one of this sequence that was
+// decoded; a display of any other slot reads memory libmpeg2 freed or never
+// filled.
+MEDIA_FRAME* MpegDecoder::Display(const mpeg2_info_t* info) {
   const mpeg2_picture_t* pic = info->display_picture;
-  m_frame.video.bKeyFrame =
-      pic && (pic->flags & PIC_MASK_CODING_TYPE) == PIC_FLAG_CODING_TYPE_I ? 1 : 0;
+  if (!pic || !info->display_fbuf || !info->sequence) return nullptr;
+  const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                               [pic](const Pending& p) { return p.picture == pic; });
+  if (it == m_pending.end()) return nullptr;
+  const Pending shown = *it;
+  m_pending.erase(it);
 
+  const mpeg2_sequence_t* seq = info->sequence;
+  if (m_frameDuration <= 0 && seq->frame_period > 0)
+    m_frameDuration = RescaleTime(seq->frame_period, kUnitsPerSecond, 27000000);
+  // Display order: a picture without a stamp of its own follows the one
+  // before it by a frame.
+  int64_t time = shown.time;
+  if (time == -1 && m_lastTime != -1) time = m_lastTime + m_frameDuration;
+  m_lastTime = time;
+  if (!shown.decoded) return nullptr;
+
+  m_frame.video.bKeyFrame = CodingType(pic) == PIC_FLAG_CODING_TYPE_I ? 1 : 0;
   // libmpeg2's buffers are laid out at the coded size: rows are
   // coded-width (and chroma-width) bytes apart, whatever the picture width.
-  const mpeg2_sequence_t* seq = info->sequence;
   YUVImage& img = m_frame.video.image;
   img.pY = info->display_fbuf->buf[0];
   img.pU = info->display_fbuf->buf[1];
@@ -171,20 +277,9 @@ MEDIA_FRAME* MpegDecoder::Deliver(const mpeg2_info_t* info) {
   img.nPitchY = int32_t(seq->width);
   img.nPitchU = int32_t(seq->chroma_width);
   img.nPitchV = int32_t(seq->chroma_width);
-
-  if (m_frameDuration <= 0 && seq->frame_period > 0)
-    m_frameDuration = RescaleTime(seq->frame_period, kUnitsPerSecond, 27000000);
-
-  // No bytes consumed means no time stamp of its own: the front entry belongs
-  // to later bytes.
-  int64_t pts = consumed > 0 ? m_input.GetPTS(int(std::min<int64_t>(consumed, INT_MAX))) : -1;
-  if (pts == -1 && m_lastTime != -1) pts = m_lastTime + m_frameDuration;
-  const int64_t next = m_input.GetPTS(0);
-  m_frame.nDuration =
-      (next == -1 || pts == -1) ? SaturateInt32(m_frameDuration) : SaturateInt32(next - pts);
-  m_lastTime = pts;
-  m_frame.llTimeStamp = pts;
-  m_frame.llPTS = pts;
+  m_frame.nDuration = SaturateInt32(m_frameDuration);
+  m_frame.llTimeStamp = time;
+  m_frame.llPTS = time;
 
   if (m_repeatFirstField && m_topFieldFirst) m_repeat = true;
   return &m_frame;
@@ -193,9 +288,11 @@ MEDIA_FRAME* MpegDecoder::Deliver(const mpeg2_info_t* info) {
 void MpegDecoder::Reset() {
   if (m_decoder) mpeg2_reset(m_decoder, 0);
   m_input.Reset();
+  m_disposable.clear();
+  m_parsingDisposable = false;
+  ForgetPictures();
   m_repeat = false;
   m_lastTime = -1;
-  m_pendingBytes = 0;
   m_endQueued = false;
 }
 
@@ -210,4 +307,6 @@ void MpegDecoder::Close() {
   m_parseBuffer.clear();
   m_parseBuffer.shrink_to_fit();
   m_input.Reset();
+  m_disposable.clear();
+  ForgetPictures();
 }

@@ -3,6 +3,7 @@
 // libmpeg2, the output picture record, and the repeated picture of 3:2
 // pulled-down film.
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "DecoderHub/MediaFrame.h"
@@ -23,8 +24,8 @@ class MpegDecoder {
   // 1 for a block without payload; 0 otherwise. A null block marks the end
   // of the stream: the pictures libmpeg2 still holds are then delivered.
   int PutData(const MEDIA_BLOCK* block);
-  // The next picture, valid until the next call; null when more input is
-  // needed.
+  // The next picture in display order, valid until the next call; null when
+  // more input is needed.
   virtual MEDIA_FRAME* GetNextFrame();
   void Reset();
   void Close();
@@ -32,14 +33,31 @@ class MpegDecoder {
   int64_t FrameDuration() const { return m_frameDuration; }
 
  private:
-  MEDIA_FRAME* Deliver(const mpeg2_info_t* info);
-  void NotePicture(const mpeg2_info_t* info);
+  // A picture whose header libmpeg2 parsed in the current sequence and that
+  // it has not displayed yet.
+  struct Pending {
+    const mpeg2_picture_t* picture;
+    int64_t time;   // its own time stamp, -1 none
+    bool decoded;   // its slices were decoded into a buffer libmpeg2 owns now
+  };
+
   bool FeedParser();
+  void StartPicture(const mpeg2_info_t* info);
+  void NoteFieldFlags(const mpeg2_info_t* info);
+  void FinishPicture(const mpeg2_info_t* info);
+  MEDIA_FRAME* Display(const mpeg2_info_t* info);
+  void ForgetPictures();
 
   mpeg2dec_t* m_decoder = nullptr;
   TimeCodeBufferStream m_input{1024};
+  std::deque<bool> m_disposable;  // per put still in the ring: MEDIA_BLOCK_DISPOSABLE
   std::vector<uint8_t> m_parseBuffer;
-  int64_t m_pendingBytes = 0;  // handed to libmpeg2, not yet given to a picture
+  bool m_parsingDisposable = false;  // the put libmpeg2 is parsing carried the flag
+  std::vector<Pending> m_pending;
+  // Since Init, Reset or a new sequence: an I picture was parsed, and the B
+  // pictures after it still lean on a picture before it.
+  bool m_intraSeen = false;
+  bool m_leadingB = false;
   MEDIA_FRAME m_frame{};
   int64_t m_lastTime = -1;
   int64_t m_frameDuration = 0;

@@ -17,6 +17,10 @@ constexpr int32_t MEDIA_BLOCK_METADATA = 1000;
 
 // MEDIA_BLOCK::dwFlags
 constexpr uint32_t MEDIA_BLOCK_KEYFRAME = 0x1;
+// Set by a decoder object on the blocks it hands a codec while it decodes
+// towards a seek target: pictures in them that no other picture refers to
+// (B pictures) will not be shown, so the codec need not decode them.
+constexpr uint32_t MEDIA_BLOCK_DISPOSABLE = 0x2;
 
 // One demuxed block. Times are 100 ns units, -1 unknown. The payload is the
 // bytes from nDataOffset to nDataEnd of pBuffer.

@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "LogClient.h"
+#include "LpcmFormat.h"
 #include "PsFileCheck.h"
 #include "PsPasses.h"
 
@@ -50,15 +51,14 @@ void CopyName(wchar_t (&to)[N], const wchar_t* from) {
   to[N - 1] = 0;
 }
 
-// The second LPCM header byte: quantization in bits 7-6, frequency in 5-4,
-// channels - 1 in 2-0.
+// The second LPCM header byte; the reserved quantization is described as
+// 16 bits.
 void ReadLpcmHeader(uint8_t b, StreamInfo& s) {
-  static const int kBits[4] = {16, 20, 24, 16};
-  static const int kRates[4] = {48000, 96000, 44100, 32000};
+  const LpcmFormat f = ReadLpcmFormat(b);
   xAudioInfo& a = s.audioInfo;
-  a.nBitsPerSample = kBits[b >> 6];
-  a.nSampleRate = kRates[(b >> 4) & 3];
-  a.nChannels = (b & 7) + 1;
+  a.nBitsPerSample = f.bitsPerSample ? f.bitsPerSample : 16;
+  a.nSampleRate = f.sampleRate;
+  a.nChannels = f.channels;
   const int64_t bitrate = int64_t(a.nSampleRate) * a.nChannels * a.nBitsPerSample;
   a.nBytesPerSecond = int32_t(bitrate / 8);
   s.nBitrate = int32_t(bitrate);
@@ -112,6 +112,7 @@ void CMPEGDemux::Close() {
 void CMPEGDemux::ResetParsers() {
   m_dataParser.Reset();
   m_referenceParser.Reset();
+  m_lpcmCut = LpcmHeaderCut();
 }
 
 double CMPEGDemux::MediaLen() {

@@ -12,6 +12,7 @@
 #include "DecoderHub/DecoderInterface.h"
 #include "DemuxInterface.h"
 #include "PsPacketParser.h"
+#include "PsPasses.h"
 
 namespace ps {
 
@@ -101,6 +102,7 @@ class CMPEGDemux {
   std::vector<int64_t> m_audioFirstBlock;
   PsPacketParser m_dataParser;
   PsPacketParser m_referenceParser;
+  LpcmHeaderCut m_lpcmCut;  // follows the data parser
 
   // Time-stamp repair (100 ns).
   int32_t m_referenceId = -1;

@@ -139,7 +139,8 @@ int CMPEGDemux::GetBlock(MEDIA_BLOCK* block, STREAM_GET_FLAG /*flag*/) {
       m_referenceParser.ParseBlock(m_block.data(), size_t(n), ref);
       r = ref.time;
     }
-    PayloadPass pass(ident, video, *buffer);
+    const bool lpcm = !video && IsLpcmSubstream(ident);
+    PayloadPass pass(ident, video, *buffer, lpcm ? &m_lpcmCut : nullptr);
     const PsParseResult result = m_dataParser.ParseBlock(m_block.data(), size_t(n), pass);
     block->llPTS = pass.pts;
     int64_t t = pass.dts;
@@ -157,8 +158,16 @@ int CMPEGDemux::GetBlock(MEDIA_BLOCK* block, STREAM_GET_FLAG /*flag*/) {
       ClearBlockTimes(block);
       continue;
     }
-    block->nDataEnd = buffer->GetData(block->pBuffer, kMaxBlockSize, 0);
-    if (!video && IsLpcmSubstream(ident)) block->nDataOffset = 3;  // the LPCM header bytes
+    if (lpcm) {
+      // The stream's latest LPCM header in front, then samples only: the
+      // header bytes of every packet were cut out on the way.
+      std::copy(m_lpcmCut.latest, m_lpcmCut.latest + kLpcmHeaderSize, block->pBuffer);
+      block->nDataOffset = kLpcmHeaderSize;
+      block->nDataEnd = kLpcmHeaderSize + buffer->GetData(block->pBuffer + kLpcmHeaderSize,
+                                                          kMaxBlockSize - kLpcmHeaderSize, 0);
+    } else {
+      block->nDataEnd = buffer->GetData(block->pBuffer, kMaxBlockSize, 0);
+    }
     return 1;
   }
 }

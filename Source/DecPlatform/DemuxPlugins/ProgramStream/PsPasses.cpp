@@ -68,8 +68,18 @@ void ReferencePass::OnPacket(const PsPacketInfo& packet) {
   time = packet.hasPts ? PtsTo100ns(packet.dts) : -1;
 }
 
+size_t LpcmHeaderCut::Cut(const uint8_t* data, size_t size) {
+  const size_t take = std::min(pending, size);
+  const size_t at = size_t(kLpcmHeaderSize) - pending;
+  std::copy(data, data + take, partial + at);
+  pending -= take;
+  if (take && !pending) std::copy(partial, partial + kLpcmHeaderSize, latest);
+  return take;
+}
+
 void PayloadPass::OnPacket(const PsPacketInfo& packet) {
   if (!IsPacketOf(packet.streamId, packet.ident, m_ident, m_video)) return;
+  if (m_lpcm) m_lpcm->pending = kLpcmHeaderSize;
   if (!packet.hasPts) {
     pts = dts = -1;
     return;
@@ -82,7 +92,12 @@ void PayloadPass::OnPayload(uint8_t streamId, uint8_t ident, const uint8_t* data
                             bool continued) {
   if (!IsPacketOf(streamId, ident, m_ident, m_video)) return;
   if (continued) pts = dts = -1;
-  m_out.PutData(data, int(size));
+  if (m_lpcm) {
+    const size_t cut = m_lpcm->Cut(data, size);
+    data += cut;
+    size -= cut;
+  }
+  if (size) m_out.PutData(data, int(size));
 }
 
 void AudioSamplePass::OnPacket(const PsPacketInfo& packet) {

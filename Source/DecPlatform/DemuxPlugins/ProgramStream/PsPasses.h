@@ -82,11 +82,26 @@ class ReferencePass : public PsPacketSink {
   uint8_t m_ident;
 };
 
+// The three header bytes that begin the payload of every LPCM packet. They
+// are cut out of the samples as they pass (a packet's header may straddle two
+// blocks), so that the samples run on unbroken from packet to packet; the
+// latest complete one is kept.
+constexpr int kLpcmHeaderSize = 3;
+struct LpcmHeaderCut {
+  uint8_t latest[kLpcmHeaderSize] = {};
+  uint8_t partial[kLpcmHeaderSize] = {};
+  size_t pending = 0;  // header bytes of the current packet still to come
+  // Drops the header bytes at the front of a payload piece; returns how many.
+  size_t Cut(const uint8_t* data, size_t size);
+};
+
 // One stream's payload into a byte buffer (private stream packets without
-// their four substream bytes), and the times of the last packet begun.
+// their four substream bytes, LPCM also without its header bytes when a cut
+// is given), and the times of the last packet begun.
 class PayloadPass : public PsPacketSink {
  public:
-  PayloadPass(uint8_t ident, bool video, MTBufferStream& out) : m_ident(ident), m_video(video), m_out(out) {}
+  PayloadPass(uint8_t ident, bool video, MTBufferStream& out, LpcmHeaderCut* lpcm = nullptr)
+      : m_ident(ident), m_video(video), m_out(out), m_lpcm(lpcm) {}
   void OnPacket(const PsPacketInfo& packet) override;
   void OnPayload(uint8_t streamId, uint8_t ident, const uint8_t* data, size_t size,
                  bool continued) override;
@@ -97,6 +112,7 @@ class PayloadPass : public PsPacketSink {
   uint8_t m_ident;
   bool m_video;
   MTBufferStream& m_out;
+  LpcmHeaderCut* m_lpcm;
 };
 
 // Audio details: a stream's packets of one block, private stream packets

@@ -233,7 +233,9 @@ int64_t TSDemuxer::Seek(int64_t position, int flags, unsigned streamID) {
       continue;
     }
     int64_t diff = target - t;
-    if (diff >= 0 && diff <= kLandBefore) {
+    // The same time found twice: the search cannot get nearer (a target
+    // within the first half second lies before the stream's first stamp).
+    if ((diff >= 0 && diff <= kLandBefore) || t == previousTime) {
       if (!LandAt(r, at)) return -1;
       return t;
     }

@@ -270,17 +270,92 @@ TEST(PcmDecoder, TimesWithinAndAcrossBlocks) {
   }
 }
 
+// DVD LPCM keeps the high 16 bits of 20- and 24-bit samples at the front of
+// each group of four, their low bits after them (mono: after each pair).
+TEST(PcmDecoder, LpcmDecodesAtTheDepthOfItsStream) {
+  struct Case {
+    int bits, channels;
+    std::vector<uint8_t> group;
+  };
+  const Case cases[] = {
+      {16, 2, {0x12, 0x34, 0xAB, 0xCD, 0x7F, 0xFF, 0x80, 0x00}},
+      {20, 2, {0x12, 0x34, 0xAB, 0xCD, 0x7F, 0xFF, 0x80, 0x00, 0x5E, 0xF0}},
+      {20, 1, {0x12, 0x34, 0xAB, 0xCD, 0x5E, 0x7F, 0xFF, 0x80, 0x00, 0xF0}},
+      {24, 2, {0x12, 0x34, 0xAB, 0xCD, 0x7F, 0xFF, 0x80, 0x00, 0x56, 0xEF, 0xFF, 0x00}},
+      {24, 1, {0x12, 0x34, 0xAB, 0xCD, 0x56, 0xEF, 0x7F, 0xFF, 0x80, 0x00, 0xFF, 0x00}},
+  };
+  const std::vector<int16_t> expected = {0x1234, int16_t(0xABCD), 0x7FFF, int16_t(0x8000)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.channels) + " channels");
+    const StreamInfo s = PcmStream("LPCM", c.channels, 48000, c.bits);
+    CPCMDecoder dec;
+    ASSERT_TRUE(dec.Open(&s, nullptr));
+    // Two groups and three bytes of a third, which wait for the rest.
+    std::vector<uint8_t> bytes = c.group;
+    bytes.insert(bytes.end(), c.group.begin(), c.group.end());
+    bytes.insert(bytes.end(), c.group.begin(), c.group.begin() + 3);
+    dec.PutData(bytes.data(), int(bytes.size()), 0);
+    MEDIA_FRAME* f = dec.GetNextFrame();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->audio.nDataSize, 16);
+    EXPECT_EQ(f->audio.nChannels, c.channels);
+    const int16_t* p = reinterpret_cast<const int16_t*>(f->audio.pData);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(p[i], expected[size_t(i % 4)]) << i;
+    EXPECT_EQ(f->nDuration, 8 / c.channels * 10000000 / 48000);
+    EXPECT_EQ(dec.WorkFill(), 3);
+  }
+  // Blocks whose header names another format are not taken.
+  CPCMDecoder dec;
+  const StreamInfo s = PcmStream("LPCM", 2, 44100, 20);
+  ASSERT_TRUE(dec.Open(&s, nullptr));
+  const uint8_t same[3] = {0x00, 0x61, 0x80}, other[3] = {0x00, 0xE1, 0x80};
+  EXPECT_TRUE(dec.AcceptsLpcmHeader(same));
+  EXPECT_FALSE(dec.AcceptsLpcmHeader(other));
+}
+
+// Blocks that end inside a sample group: every frame still starts at its
+// own time, and the durations add up to the samples.
+TEST(PcmDecoder, LpcmTimesAcrossBlocksThatSplitGroups) {
+  const int rate = 48000;
+  const StreamInfo s = PcmStream("LPCM", 2, rate, 20);
+  CPCMDecoder dec;
+  ASSERT_TRUE(dec.Open(&s, nullptr));
+  const int block = 2013;  // 402.6 stereo samples
+  const int blocks = 40;
+  std::vector<uint8_t> bytes(size_t(block) * blocks, 0x11);
+  int64_t total = 0;
+  int64_t samples = 0;
+  for (int b = 0; b < blocks; ++b) {
+    // Stamped at the first whole sample, as a muxer does.
+    const int64_t first = (int64_t(b) * block * 8 + 39) / 40;
+    dec.PutData(bytes.data() + size_t(b) * block, block, first * 10000000 / rate);
+    for (MEDIA_FRAME* f = dec.GetNextFrame(); f; f = dec.GetNextFrame()) {
+      EXPECT_NEAR(double(f->llPTS), double(samples) * 1e7 / rate, 1e7 / rate) << b;
+      total += f->nDuration;
+      samples += f->audio.nDataSize / 4;
+    }
+  }
+  EXPECT_NEAR(double(total), double(samples) * 1e7 / rate, double(blocks));
+}
+
 TEST(PcmDecoder, RefusesWhatItCannotDecode) {
   CPCMDecoder dec;
   EXPECT_FALSE(dec.Open(nullptr, nullptr));
-  StreamInfo s = PcmStream("MP3 ", 2, 44100, 16);
-  EXPECT_FALSE(dec.Open(&s, nullptr));
-  s = PcmStream("PCM ", 0, 44100, 16);
-  EXPECT_FALSE(dec.Open(&s, nullptr));
-  s = PcmStream("PCM ", 2, 0, 16);
-  EXPECT_FALSE(dec.Open(&s, nullptr));
-  s = PcmStream("raw ", 1, 8000, 8);
-  EXPECT_TRUE(dec.Open(&s, nullptr));
+  struct Case {
+    const char* fourcc;
+    int channels, rate, bits;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"MP3 ", 2, 44100, 16, false}, {"PCM ", 0, 44100, 16, false}, {"PCM ", 2, 0, 16, false},
+      {"raw ", 1, 8000, 8, true},
+      // DVD LPCM of a depth, rate or channel count that it cannot carry.
+      {"LPCM", 2, 48000, 28, false}, {"LPCM", 2, 22050, 16, false}, {"LPCM", 9, 48000, 16, false},
+  };
+  for (const Case& c : cases) {
+    const StreamInfo s = PcmStream(c.fourcc, c.channels, c.rate, c.bits);
+    EXPECT_EQ(dec.Open(&s, nullptr), c.opens) << c.fourcc << " " << c.channels << " " << c.rate;
+  }
 }
 
 TEST(PcmDecoder, DamagedAdpcmDecodesWithoutOverrun) {

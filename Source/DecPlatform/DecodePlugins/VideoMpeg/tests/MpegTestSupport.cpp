@@ -87,9 +87,10 @@ Picture Take(const MEDIA_FRAME* f) {
 
 }  // namespace
 
-std::vector<Picture> DecodeAll(const std::vector<uint8_t>& data, const DecodeOptions& options) {
+std::vector<Picture> DecodeAll(const std::vector<uint8_t>& data, const DecodeOptions& options,
+                               const StreamInfo* given) {
   std::vector<Picture> pictures;
-  StreamInfo stream = ParseStream(data, options.fourcc);
+  StreamInfo stream = given ? *given : ParseStream(data, options.fourcc);
   HAVDECODER h = AVDecoderInit(&stream, nullptr);
   EXPECT_TRUE(h);
   if (!h) return pictures;

@@ -39,8 +39,10 @@ struct DecodeOptions {
 // The file's first block parsed by the host for the stream's properties.
 StreamInfo ParseStream(const std::vector<uint8_t>& data, uint32_t fourcc);
 
-// Every picture of the data, fed in blocks through the decoder host.
-std::vector<Picture> DecodeAll(const std::vector<uint8_t>& data, const DecodeOptions& options);
+// Every picture of the data, fed in blocks through the decoder host; the
+// stream's properties from its first block unless given.
+std::vector<Picture> DecodeAll(const std::vector<uint8_t>& data, const DecodeOptions& options,
+                               const StreamInfo* given = nullptr);
 
 double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 

@@ -153,7 +153,7 @@ TEST_F(VideoMpegTest, ResetDropsInputAndTimesStartAfresh) {
   std::vector<uint8_t> copy(data.begin(), data.begin() + long(data.size() / 2));
   block.pBuffer = copy.data();
   block.nDataEnd = int32_t(copy.size());
-  block.llDTS = 0;
+  block.llPTS = block.llDTS = 0;
   ASSERT_EQ(AVDecoderPutData(h, &block), 0);
   int before = 0;
   while (AVDecoderGetNextFrame(h)) ++before;
@@ -170,7 +170,7 @@ TEST_F(VideoMpegTest, ResetDropsInputAndTimesStartAfresh) {
   std::vector<uint8_t> all = data;
   block.pBuffer = all.data();
   block.nDataEnd = int32_t(all.size());
-  block.llDTS = 5000000;
+  block.llPTS = block.llDTS = 5000000;
   ASSERT_EQ(AVDecoderPutData(h, &block), 0);
   AVDecoderPutData(h, nullptr);
   std::vector<int64_t> times;

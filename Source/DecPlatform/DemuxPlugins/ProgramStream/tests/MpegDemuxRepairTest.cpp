@@ -24,14 +24,6 @@ Bytes Ac3Payload(uint8_t seed) {
   return b;
 }
 
-// One 2048-byte pack holding the packets, padded at the end.
-Bytes Pack(const std::vector<Bytes>& packets) {
-  Bytes b = Mpeg2Pack();
-  for (const Bytes& p : packets) Append(b, p);
-  Append(b, Padding(2048 - b.size()));
-  return b;
-}
-
 struct Times {
   int64_t video = -1;  // ticks, -1 no packet
   int64_t audio = -1;
@@ -195,11 +187,50 @@ TEST(ProgramStreamRepair, LpcmHeaderGivesEveryRateAndChannelCount) {
     EXPECT_EQ(a.audioInfo.nBitsPerSample, c.bits) << int(c.byte);
     EXPECT_EQ(a.nBitrate, c.rate * c.channels * c.bits);
     EXPECT_EQ(a.audioInfo.nBytesPerSecond, c.rate * c.channels * c.bits / 8);
-    // Blocks skip the three header bytes of the packet they begin with.
+    // Blocks hold samples only, after the three header bytes.
     const Delivered got = ReadAll(d.demux, 3, 0xA0);
     ASSERT_EQ(got.blocks, 3);
     EXPECT_EQ(got.payload.size(), 3 * 400u);
   }
+}
+
+// Every LPCM packet's header bytes are cut out of the samples, also of a
+// second packet in the same pack and of a packet whose header straddles two
+// blocks; each block begins with the stream's header, its start offset past
+// it.
+TEST(ProgramStreamRepair, LpcmSamplesRunOnWithoutTheirPacketHeaders) {
+  const Bytes header = {0x00, 0x01, 0x80};  // 16-bit 48 kHz stereo
+  const Bytes substream = {0xA0, 1, 0, 4};
+  auto packet = [&](const Bytes& samples, int64_t pts) {
+    Bytes payload = header;
+    Append(payload, samples);
+    return Mpeg2Pes(0xBD, payload, pts, -1, 0, substream);
+  };
+  const Bytes a = Pattern(300, 1), b = Pattern(300, 2), c = Pattern(1000, 3);
+  Bytes file = Pack({packet(a, 9000), packet(b, 9000 + 1800)});
+  // A packet that begins in the last 19 bytes of a block: its header and
+  // substream bytes end one byte before the block does.
+  const Bytes straddler = packet(c, 9000 + 3600);
+  Bytes third = Mpeg2Pack();
+  Append(third, Padding(2048 - third.size() - 19));
+  third.insert(third.end(), straddler.begin(), straddler.begin() + 19);
+  Append(file, third);
+  Bytes fourth(straddler.begin() + 19, straddler.end());
+  Append(fourth, Padding(2048 - fourth.size()));
+  Append(file, fourth);
+  ASSERT_EQ(file.size(), 3 * 2048u);
+
+  OpenDemux d(file);
+  ASSERT_TRUE(d.ok);
+  const Delivered got = ReadAll(d.demux, 3, 0xA0);
+  Bytes samples = a;
+  Append(samples, b);
+  Append(samples, c);
+  EXPECT_TRUE(got.payload == samples);
+  ASSERT_EQ(got.blocks, 2);
+  Bytes fronts = header;
+  Append(fronts, header);
+  EXPECT_TRUE(got.skipped == fronts);
 }
 
 }  // namespace

@@ -75,6 +75,15 @@ inline Bytes Padding(size_t total) {
   return b;
 }
 
+// One 2048-byte MPEG-2 pack holding the packets, padded at the end (which
+// needs at least 6 bytes of room).
+inline Bytes Pack(const std::vector<Bytes>& packets) {
+  Bytes b = Mpeg2Pack();
+  for (const Bytes& p : packets) Append(b, p);
+  Append(b, Padding(2048 - b.size()));
+  return b;
+}
+
 inline Bytes Pattern(size_t n, uint8_t seed = 1) {
   Bytes b(n);
   for (size_t i = 0; i < n; ++i) b[i] = uint8_t(0x10 + (i * 7 + seed) % 0xE0);  // never 00 00 01

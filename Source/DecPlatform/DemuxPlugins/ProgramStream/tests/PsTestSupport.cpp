@@ -141,6 +141,7 @@ Delivered ReadAll(ps::CMPEGDemux& demux, int type, uint32_t streamId, int maxBlo
     if (!demux.GetBlock(&block, STREAM_GET_STREAM)) break;
     ++d.blocks;
     d.payload.insert(d.payload.end(), buffer.begin() + block.nDataOffset, buffer.begin() + block.nDataEnd);
+    d.skipped.insert(d.skipped.end(), buffer.begin(), buffer.begin() + block.nDataOffset);
     if (block.llDTS != -1) {
       d.dts.push_back(block.llDTS);
       d.pts.push_back(block.llPTS);

@@ -73,6 +73,7 @@ struct OpenDemux {
 struct Delivered {
   std::vector<uint8_t> payload;
   std::vector<int64_t> pts, dts;  // of the blocks that carry times
+  std::vector<uint8_t> skipped;  // every block's bytes before its start offset
   int blocks = 0;
 };
 Delivered ReadAll(ps::CMPEGDemux& demux, int type, uint32_t streamId, int maxBlocks = 100000);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -197,16 +198,20 @@ TEST_F(TsDemuxerTest, TimeSeekLandsHalfASecondBeforeTheTarget) {
     const StreamInfo* s = FindStream(o.demux->Info(), (unsigned short)pid);
     ASSERT_NE(s, nullptr);
     const int64_t t0 = s->llStartTime;
-    for (int64_t position : {int64_t(5000000), int64_t(15000000), int64_t(25000000)}) {
+    for (int64_t position : {int64_t(0), int64_t(1000000), int64_t(4000000), int64_t(5000000),
+                             int64_t(15000000), int64_t(25000000)}) {
       const int64_t t = o.demux->Seek(position, 0, pid);
-      EXPECT_GE(t, t0 + position - 10000000 - 1) << pid << " " << position;
-      EXPECT_LE(t, t0 + position - 5000000 + 1) << pid << " " << position;
+      // Within the first half second: the stream's first time stamp.
+      EXPECT_GE(t, std::max(t0, t0 + position - 10000000) - 1) << pid << " " << position;
+      EXPECT_LE(t, std::max(t0, t0 + position - 5000000) + 1) << pid << " " << position;
       // Delivery goes on from the packet that gave that time.
       ASSERT_TRUE(o.Next(STREAM_GET_STREAM, pid));
       EXPECT_EQ(o.block.llDTS, t);
     }
-    // Past the end: the requested time, at the proportional guess.
-    EXPECT_EQ(o.demux->Seek(600000000, 1, pid), 600000000);
+    // Past the end the search keeps finding the last stamps: it lands there.
+    const int64_t end = o.demux->Seek(600000000, 1, pid);
+    EXPECT_GE(end, t0 + int64_t(s->dDuration * 1e7) - 10000000) << pid;
+    EXPECT_LE(end, t0 + int64_t(s->dDuration * 1e7) + 1) << pid;
   }
   EXPECT_EQ(o.demux->Seek(0, 0, 0x999), -1);
 }
@@ -325,8 +330,9 @@ TEST(TsDemuxerEdges, ZeroDurationFileSeeksWithoutDividingByIt) {
   Opened o(b.Bytes());
   ASSERT_TRUE(o.demux);
   EXPECT_EQ(o.demux->Info()->dDuration, 0);
-  EXPECT_EQ(o.demux->Seek(10000000, 0, 0x100), 10000000);  // not reached: the requested time
-  EXPECT_EQ(o.demux->Seek(0, 0, 0x101), 0);
+  EXPECT_EQ(o.demux->Seek(10000000, 0, 0x100), 10000000);  // the only stamp, 0.5 s before the target
+  // Before the first stamp's window: the first stamp, found twice.
+  EXPECT_EQ(o.demux->Seek(0, 0, 0x101), 10000000);
   // The stream's first time stamp lies 0.5 s before a target of 0.5 s.
   EXPECT_EQ(o.demux->Seek(5000000, 0, 0x101), 10000000);
   ASSERT_TRUE(o.Next(STREAM_GET_STREAM, 0x101));
