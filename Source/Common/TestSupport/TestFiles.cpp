@@ -51,7 +51,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
   return WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-static int Spawn(const std::vector<std::string>& argv, int outFd) {
+static int Spawn(const std::vector<std::string>& argv, int outFd, bool withStderr = false) {
   if (argv.empty()) return -1;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -60,6 +60,7 @@ static int Spawn(const std::vector<std::string>& argv, int outFd) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  if (outFd >= 0 && withStderr) posix_spawn_file_actions_adddup2(&actions, outFd, 2);
   pid_t pid;
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -83,6 +84,17 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& stdoutPa
 std::string RunAndCapture(const std::vector<std::string>& argv, int* status) {
   const std::string path = MakeTempDir("cap") + "/out";
   const int rc = RunProgram(argv, path);
+  if (status) *status = rc;
+  const auto bytes = ReadFile(path);
+  unlink(path.c_str());
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string RunAndCaptureAll(const std::vector<std::string>& argv, int* status) {
+  const std::string path = MakeTempDir("cap") + "/all";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int rc = fd >= 0 ? Spawn(argv, fd, true) : -1;
+  if (fd >= 0) close(fd);
   if (status) *status = rc;
   const auto bytes = ReadFile(path);
   unlink(path.c_str());

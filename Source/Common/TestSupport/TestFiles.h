@@ -20,6 +20,8 @@ bool WriteFile(const std::string& path, const std::string& text);
 int RunProgram(const std::vector<std::string>& argv, const std::string& stdoutPath = "");
 // Runs it and returns what it printed on standard output.
 std::string RunAndCapture(const std::vector<std::string>& argv, int* status = nullptr);
+// Runs it and returns what it printed on standard output and standard error.
+std::string RunAndCaptureAll(const std::vector<std::string>& argv, int* status = nullptr);
 
 bool HaveProgram(const std::string& name);
 
