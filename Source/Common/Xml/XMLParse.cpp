@@ -89,15 +89,20 @@ void** XMLParse::GetNode(void** node, const wchar_t* name, int index) const {
 }
 
 int XMLParse::GetNamedNodeCount(void** node, const wchar_t* name) const {
+  std::vector<void**> nodes;
+  return GetNamedNodes(node, name, nodes);
+}
+
+int XMLParse::GetNamedNodes(void** node, const wchar_t* name, std::vector<void**>& nodes) const {
+  nodes.clear();
   if (!m_doc || !node) return 0;
   std::string utf8;
   bool any = !name;
   if (name && !NameArgument(name, utf8, any)) return 0;
-  int count = 0;
   for (xmlNodePtr child = Node(node)->children; child; child = child->next) {
-    if (Matches(child, utf8, any)) ++count;
+    if (Matches(child, utf8, any)) nodes.push_back(Handle(child));
   }
-  return count;
+  return int(nodes.size());
 }
 
 int XMLParse::GetNodeName(void** node, std::wstring& name) const {

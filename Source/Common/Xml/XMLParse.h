@@ -3,6 +3,7 @@
 // position. Names and texts are wide (UTF-32). Node handles are libxml2
 // nodes owned by the document; ReleaseNode only forgets a handle.
 #include <string>
+#include <vector>
 
 #include "Export.h"
 
@@ -18,12 +19,16 @@ class MV_EXPORT XMLParse {
   int Load(const wchar_t* path);
   // Reading from text is not supported: always 0.
   int LoadXML(const wchar_t* text);
+  // Whether the last Load found a well-formed file.
+  bool HasDocument() const { return m_doc != nullptr; }
 
   // Null node: the root element when its name is exactly `name`. Otherwise
   // the index-th child of that name; "*" matches every child that is not text.
   void** GetNode(void** node, const wchar_t* name, int index) const;
   // Children that are not text with that name ("*" or null: all of them).
   int GetNamedNodeCount(void** node, const wchar_t* name) const;
+  // The same children themselves, in document order, in one pass.
+  int GetNamedNodes(void** node, const wchar_t* name, std::vector<void**>& nodes) const;
   int GetNodeName(void** node, std::wstring& name) const;
   // All text below the node, whole; 0 for a null node or no content.
   int GetNodeValue(void** node, std::wstring& text) const;

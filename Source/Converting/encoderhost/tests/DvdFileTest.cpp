@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "EncodeTestSupport.h"
 #include "PortTypes.h"
@@ -67,33 +68,11 @@ INSTANTIATE_TEST_SUITE_P(Norms, DvdFiles,
                          testing::Values(DvdCase{true, false, "720x576", "25/1", "4:3"},
                                          DvdCase{true, true, "720x576", "25/1", "16:9"},
                                          DvdCase{false, false, "720x480", "30000/1001", "4:3"},
-                                         DvdCase{false, true, "720x480", "30000/1001", "16:9"}));
-
-// The first frame index and sample index whose content crosses a level.
-int FirstBrightFrame(const std::string& path, int w, int h) {
-  const std::string raw = mvtest::MakeTempDir("raw") + "/v.gray";
-  mvtest::RunProgram({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", "-vsync", "0", "-f", "rawvideo",
-                      "-pix_fmt", "gray", "-y", raw});
-  const auto bytes = mvtest::ReadFile(raw);
-  const size_t frame = size_t(w) * h;
-  for (size_t i = 0; frame && (i + 1) * frame <= bytes.size(); ++i) {
-    uint64_t sum = 0;
-    for (size_t k = 0; k < frame; k += 97) sum += bytes[i * frame + k];
-    if (sum / (frame / 97) > 220) return int(i);
-  }
-  return -1;
-}
-
-int64_t FirstLoudSample(const std::string& path) {
-  const std::string raw = mvtest::MakeTempDir("raw") + "/a.s16";
-  mvtest::RunProgram({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-f", "s16le", "-y", raw});
-  const auto bytes = mvtest::ReadFile(raw);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const int16_t s = int16_t(bytes[i] | (bytes[i + 1] << 8));
-    if (std::abs(int(s)) > 3000) return int64_t(i / 2);
-  }
-  return -1;
-}
+                                         DvdCase{false, true, "720x480", "30000/1001", "16:9"}),
+                         [](const testing::TestParamInfo<DvdCase>& i) {
+                           return std::string(i.param.pal ? "Pal" : "Ntsc") +
+                                  (i.param.wide ? "Wide" : "Standard");
+                         });
 
 TEST(DvdTiming, PictureAndSoundStayTogether) {
   Host host;
