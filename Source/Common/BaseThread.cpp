@@ -91,23 +91,25 @@ int BaseThread::Stop() {
   return 1;
 }
 
-void BaseThread::Pause() {
-  if (!IsActive()) return;
-  if (m_nPauseCount.fetch_add(1) == 0) {
+int BaseThread::Pause() {
+  if (!IsActive()) return m_nPauseCount.load();
+  const int count = m_nPauseCount.fetch_add(1) + 1;
+  if (count == 1) {
     int running = kRunning;
     m_nState.compare_exchange_strong(running, kPaused);
   }
+  return count;
 }
 
-void BaseThread::Resume() {
-  if (!IsActive()) return;
+int BaseThread::Resume() {
+  if (!IsActive()) return m_nPauseCount.load();
   int count = m_nPauseCount.load();
   while (count > 0 && !m_nPauseCount.compare_exchange_weak(count, count - 1)) {
   }
-  if (count == 1) {
-    int paused = kPaused;
-    m_nState.compare_exchange_strong(paused, kRunning);
-  }
+  if (count > 1) return count - 1;
+  int paused = kPaused;
+  m_nState.compare_exchange_strong(paused, kRunning);
+  return 0;
 }
 
 int BaseThread::svc() {

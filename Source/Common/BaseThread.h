@@ -25,9 +25,10 @@ class BaseThread {
   int Wait(unsigned timeoutMs);  // 0 ended or not active, 258 time-out
   int Stop();                // 1 when it was active and has now ended
 
-  // Nested pauses; they do nothing unless the thread is active.
-  void Pause();
-  void Resume();
+  // Nested pauses; they do nothing unless the thread is active. Both return
+  // the pause count they leave (the count as it is when inactive).
+  int Pause();
+  int Resume();
 
   int State() const { return m_nState.load(); }
   int PauseCount() const { return m_nPauseCount.load(); }

@@ -1,7 +1,12 @@
 #include "DibImage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "ReplaceFile.h"
 
 namespace {
 constexpr int64_t kMaxImageBytes = int64_t(1) << 30;
@@ -41,6 +46,58 @@ int DibImage::Create(int width, int height, int bits) {
   pHeader->biSizeImage = uint32_t(imageSize);
   nRowSize = int32_t(rowSize);
   return 1;
+}
+
+namespace {
+
+void PutU16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
+}
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  PutU16(out, v & 0xFFFF);
+  PutU16(out, v >> 16);
+}
+
+}  // namespace
+
+int DibImage::Save(const char* path) const {
+  if (!pHeader || !pBits || nRowSize <= 0) return 0;
+  const BITMAPINFOHEADER& h = *pHeader;
+  // Never more palette or bits than Create allocated.
+  size_t colours = 0;
+  if (h.biBitCount <= 8) {
+    const size_t all = size_t(1) << h.biBitCount;
+    colours = h.biClrUsed && h.biClrUsed < all ? h.biClrUsed : all;
+  }
+  const int64_t rows = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
+  const size_t imageSize = size_t(std::min<int64_t>(h.biSizeImage, int64_t(nRowSize) * rows));
+  const uint32_t infoSize = uint32_t(sizeof(BITMAPINFOHEADER) + 4 * colours);
+  std::vector<uint8_t> head;
+  head.reserve(14 + infoSize);
+  head.push_back('B');
+  head.push_back('M');
+  PutU32(head, uint32_t(14 + infoSize + imageSize));
+  PutU16(head, 0);
+  PutU16(head, 0);
+  PutU32(head, 14 + infoSize);
+  PutU32(head, h.biSize);
+  PutU32(head, uint32_t(h.biWidth));
+  PutU32(head, uint32_t(h.biHeight));
+  PutU16(head, h.biPlanes);
+  PutU16(head, h.biBitCount);
+  PutU32(head, h.biCompression);
+  PutU32(head, h.biSizeImage);
+  PutU32(head, uint32_t(h.biXPelsPerMeter));
+  PutU32(head, uint32_t(h.biYPelsPerMeter));
+  PutU32(head, h.biClrUsed);
+  PutU32(head, h.biClrImportant);
+  const uint8_t* palette = reinterpret_cast<const uint8_t*>(pHeader) + sizeof(BITMAPINFOHEADER);
+  head.insert(head.end(), palette, palette + 4 * colours);
+  const bool ok = ReplaceFileContent(path ? path : "", [&](int fd) {
+    return WriteAllBytes(fd, head.data(), head.size()) && WriteAllBytes(fd, pBits, imageSize);
+  });
+  return ok ? 1 : 0;
 }
 
 void CopyImage(const MEDIA_FRAME* frame, BITMAPINFOHEADER* info) {

@@ -19,6 +19,11 @@ class DibImage {
   virtual ~DibImage();
 
   void Clear();
+  // Writes a BMP file: the 14-byte file header, the info header (and
+  // palette) and the bits, little-endian field by field, replacing the file
+  // whole. 1 on success, 0 without bits or when the file cannot be written
+  // (a null path counts as the empty one).
+  int Save(const char* path) const;
 
   int32_t nRowSize = 0;
   uint8_t* pBits = nullptr;

@@ -111,13 +111,13 @@ TEST(BaseThread, HundredStartStopCyclesLeaveNoThreadBehind) {
 TEST(BaseThread, AbortOfATwicePausedThreadResumesItFirst) {
   LoopThread t;
   ASSERT_EQ(t.Start(), 1);
-  t.Pause();
-  t.Pause();
+  EXPECT_EQ(t.Pause(), 1);
+  EXPECT_EQ(t.Pause(), 2);
   EXPECT_EQ(t.State(), BaseThread::kPaused);
   EXPECT_EQ(t.PauseCount(), 2);
-  t.Resume();
+  EXPECT_EQ(t.Resume(), 1);
   EXPECT_EQ(t.State(), BaseThread::kPaused);
-  t.Pause();
+  EXPECT_EQ(t.Pause(), 2);
   EXPECT_EQ(t.Abort(), 1);
   EXPECT_EQ(t.PauseCount(), 0);
   EXPECT_EQ(t.Wait(0xFFFFFFFF), 0);
@@ -141,18 +141,15 @@ TEST(BaseThread, AbortWakesABodyBlockedOnItsWakeEvent) {
 }
 
 // Each Stop waits for the body to see the stop event and end. Polls of 10 ms
-// in Stop and of 1 ms in Start would make 1000 cycles take over 10 s.
+// in Stop and of 1 ms in Start would make every cycle take over 10 ms.
 TEST(BaseThread, StartStopCyclesDoNotWaitForAPoll) {
   BaseThread t;
   int stopped = 0;
-  const long ms = mvtest::MillisecondsFor([&] {
-    for (int i = 0; i < 1000; ++i) {
-      if (t.Start() != 1) break;
-      stopped += t.Stop();
-    }
+  const long fastest = mvtest::FastestMicroseconds(200, [&] {
+    if (t.Start() == 1) stopped += t.Stop();
   });
-  EXPECT_EQ(stopped, 1000);
-  EXPECT_LT(ms, 4000) << "Stop or Start sleeps instead of waking";
+  EXPECT_EQ(stopped, 200);
+  EXPECT_LT(fastest, mvtest::kPollMicroseconds / 2) << "Stop or Start sleeps instead of waking";
   EXPECT_EQ(t.Wait(0), 0);
 }
 

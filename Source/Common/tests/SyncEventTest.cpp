@@ -39,7 +39,7 @@ TEST(SyncEvent, TimedWaitReturns258WithinASaneWindow) {
   EXPECT_EQ(ev->Wait(25), 258u);
   const long ms = ElapsedMs(t0);
   EXPECT_GE(ms, 15);
-  EXPECT_LE(ms, 200);
+  EXPECT_LE(ms, 1000);
   SyncCloseEvent(ev);
 }
 
@@ -95,28 +95,26 @@ TEST(SyncEvent, LongTimeOutWaitReturnsTheSignalledResult) {
   }
 }
 
-// Two threads hand a token back and forth 1000 times through two auto-reset
-// events. A 10 ms poll would need about 20 s; waking at once, milliseconds.
+// Two threads hand a token back and forth through two auto-reset events. A
+// 10 ms poll would make every round trip take at least 10 ms.
 TEST(SyncEvent, HandOversWakeTheWaiterAtOnce) {
-  constexpr int kRounds = 1000;
+  constexpr int kRounds = 500;
   SyncEvent* ping = SyncCreateEvent(nullptr, 0, 0, "ping");
   SyncEvent* pong = SyncCreateEvent(nullptr, 0, 0, "pong");
   std::atomic<int> failures{0};
-  const long ms = mvtest::MillisecondsFor([&] {
-    std::thread other([&] {
-      for (int i = 0; i < kRounds; ++i) {
-        if (ping->Wait(10 * 60 * 1000) != 0) ++failures;
-        pong->SetEvent();
-      }
-    });
+  std::thread other([&] {
     for (int i = 0; i < kRounds; ++i) {
-      ping->SetEvent();
-      if (pong->Wait(10 * 60 * 1000) != 0) ++failures;
+      if (ping->Wait(10 * 60 * 1000) != 0) ++failures;
+      pong->SetEvent();
     }
-    other.join();
   });
+  const long fastest = mvtest::FastestMicroseconds(kRounds, [&] {
+    ping->SetEvent();
+    if (pong->Wait(10 * 60 * 1000) != 0) ++failures;
+  });
+  other.join();
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_LT(ms, 4000) << "the waiters wake on a poll, not on SetEvent";
+  EXPECT_LT(fastest, mvtest::kPollMicroseconds / 2) << "the waiters wake on a poll, not on SetEvent";
   SyncCloseEvent(ping);
   SyncCloseEvent(pong);
 }

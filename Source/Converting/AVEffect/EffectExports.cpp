@@ -63,6 +63,35 @@ VideoDecoder* PCSetVideoDeintelace(VideoDecoder* handle, DEINTERLACE_STYLE style
   return WithVideo(handle, [&](VideoProcess& p) { p.SetDeintelace(style); });
 }
 
+void PCSetWatermarkImage(VideoDecoder* handle, const tagBITMAPINFO* bmi, const uint8_t* bits, const tagRECT* rect,
+                         int32_t opacity) {
+  if (VideoProcess* p = Video(handle)) p->SetWatermarkImage(bmi, bits, rect, opacity);
+}
+
+void PCSetWatermarkImageAlign(VideoDecoder* handle, const tagBITMAPINFO* bmi, const uint8_t* bits, int32_t align,
+                              int32_t opacity) {
+  if (VideoProcess* p = Video(handle)) p->SetWatermarkImageAlign(bmi, bits, align, opacity);
+}
+
+int32_t PCDisableWatermark(VideoDecoder* handle, int32_t disable) {
+  VideoProcess* p = Video(handle);
+  return p ? p->DisableWatermark(disable) : 0;
+}
+
+void PCSetUserWatermarkImage(VideoDecoder* handle, const tagBITMAPINFO* bmi, const uint8_t* bits,
+                             const tagFRECT* place, int32_t opacity, int32_t rowOrder) {
+  if (VideoProcess* p = Video(handle)) p->SetUserWatermarkImage(bmi, bits, place, opacity, rowOrder);
+}
+
+void PCSetWatermarkSrcID(VideoDecoder*, void*, const wchar_t*, const tagRECT*, int32_t) {}
+
+void PCSetWatermarkSrcIDAlign(VideoDecoder*, void*, const wchar_t*, int32_t, int32_t) {}
+
+int32_t PCCaptureImage(VideoDecoder* handle, const wchar_t* path, int32_t format, uint32_t) {
+  VideoProcess* p = Video(handle);
+  return p ? p->CaptureImage(path, format) : 0;
+}
+
 AudioDecoder* PCAudioInit(AudioDecoder* source, int32_t sampleRate, int32_t channels, int32_t bits, uint32_t even) {
   if (!source) return nullptr;
   return new AudioProcess(source, sampleRate, channels, bits, even != 0);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "FrameCapture.h"
 #include "PictureFilters.h"
 
 namespace {
@@ -58,6 +60,21 @@ void VideoProcess::Close() {
   std::lock_guard<std::mutex> hold(m_lock);
   m_inner->Close();
   m_kept.reset();
+}
+
+double VideoProcess::Seek(double seconds, uint32_t flags) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_inner->Seek(seconds, flags);
+}
+
+int VideoProcess::Seek(int frame, uint32_t flags) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_inner->Seek(frame, flags);
+}
+
+int VideoProcess::Forward(int count) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_inner->Forward(count);
 }
 
 int VideoProcess::SetExDecodeParam(uint32_t id, uint32_t value, uint32_t reserved) {
@@ -270,4 +287,129 @@ MEDIA_FRAME* VideoProcess::RunChain() {
   if (flips & FLIP_VERTICAL) FlipImageVert(work);
   BlendWatermarks(work);
   return work;
+}
+
+namespace {
+
+// The all-ones pointer of a caller that only moves its watermark.
+bool KeepsPicture(const void* p) { return p == reinterpret_cast<const void*>(~uintptr_t(0)); }
+
+int Saturate32(int64_t v) { return int(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX)); }
+// The size of a span, 0 for an inverted one.
+int SizeOf(int32_t from, int32_t to) { return Saturate32(std::max<int64_t>(int64_t(to) - from, 0)); }
+
+}  // namespace
+
+void VideoProcess::ReplaceImageWatermark(const tagBITMAPINFO* bmi, const uint8_t* bits, const tagRECT* rect,
+                                         int opacity) {
+  m_wmImage.reset();
+  m_wmRect.reset();
+  m_wmOpacity = opacity;
+  if (!bmi) {
+    printf("Watermark format error. lpbi = 0\r\n");
+    fflush(stdout);
+    return;
+  }
+  if (!WatermarkFormatOk(bmi)) return;
+  int w, h;
+  if (rect) {
+    m_wmRect.reset(new tagRECT(*rect));
+    w = SizeOf(rect->left, rect->right);
+    h = SizeOf(rect->top, rect->bottom);
+  } else {
+    const tagBITMAPINFOHEADER& hdr = bmi->bmiHeader;
+    w = int(int64_t(m_out.nWidth) * 4 / 5);
+    h = int(std::min<int64_t>(m_out.nHeight, int64_t(hdr.biHeight) * w / hdr.biWidth));
+  }
+  m_wmImage.reset(MakeWatermarkFrame(bmi, bits, 0, w, h));
+}
+
+void VideoProcess::SetWatermarkImage(const tagBITMAPINFO* bmi, const uint8_t* bits, const tagRECT* rect,
+                                     int opacity) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  ReplaceImageWatermark(bmi, bits, rect, opacity);
+}
+
+void VideoProcess::SetWatermarkImageAlign(const tagBITMAPINFO* bmi, const uint8_t* bits, int align, int opacity) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_wmAlign = align;
+  ReplaceImageWatermark(bmi, bits, nullptr, opacity);
+}
+
+int VideoProcess::DisableWatermark(int disable) {
+  m_wmEnabled = disable == 0;
+  return m_wmEnabled;
+}
+
+void VideoProcess::SetUserWatermarkImage(const tagBITMAPINFO* bmi, const uint8_t* bits, const tagFRECT* place,
+                                         int opacity, int bottomUp) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (KeepsPicture(bmi) || KeepsPicture(bits)) {
+    if (place) m_userPlace.reset(new tagFRECT(*place));
+    m_userOpacity = opacity;
+    return;
+  }
+  m_userCopy.reset();
+  m_userWm.reset();
+  m_userPlace.reset();
+  if (!bmi || !bits) return;
+  m_userOpacity = opacity;
+  if (!WatermarkFormatOk(bmi)) return;
+  int w = m_out.nWidth, h = m_out.nHeight;
+  if (place) {
+    m_userPlace.reset(new tagFRECT(*place));
+    w = TruncToInt(m_out.nWidth * (place->right - place->left) + 0.5);
+    h = TruncToInt(m_out.nHeight * (place->bottom - place->top) + 0.5);
+  }
+  // A placement of a few pixels is not drawn.
+  if (w > 3 && h > 3) m_userWm.reset(MakeWatermarkFrame(bmi, bits, bottomUp, w, h));
+}
+
+void VideoProcess::BlendWatermarks(MEDIA_FRAME* work) {
+  const int W = work->video.image.nWidth, H = work->video.image.nHeight;
+  if (m_userWm && m_userPlace) {
+    const tagFRECT& p = *m_userPlace;
+    const tagRECT r{TruncToInt(W * p.left + 0.5), TruncToInt(H * p.top + 0.5), TruncToInt(W * p.right + 0.5),
+                    TruncToInt(H * p.bottom + 0.5)};
+    const int rw = SizeOf(r.left, r.right), rh = SizeOf(r.top, r.bottom);
+    const MEDIA_FRAME* picture = m_userWm.get();
+    if (!SameSize(picture, rw, rh)) {
+      if (!SameSize(m_userCopy.get(), rw, rh)) m_userCopy.reset(ResampleWatermark(picture, rw, rh));
+      picture = m_userCopy.get();
+    }
+    if (picture) AddWaterMark(work, picture, &r, m_userOpacity, 0);
+  }
+  if (m_wmImage && m_wmEnabled) {
+    if (m_wmRect) {
+      // The rectangle is in source pixels: it moves with the crop.
+      tagRECT r = *m_wmRect;
+      if (m_crop) {
+        r.left = Saturate32(int64_t(r.left) - m_crop->left);
+        r.right = Saturate32(int64_t(r.right) - m_crop->left);
+        r.top = Saturate32(int64_t(r.top) - m_crop->top);
+        r.bottom = Saturate32(int64_t(r.bottom) - m_crop->top);
+      }
+      AddWaterMark(work, m_wmImage.get(), &r, m_wmOpacity, 0);
+    } else {
+      AddWaterMark(work, m_wmImage.get(), nullptr, m_wmOpacity, m_wmAlign);
+    }
+  }
+}
+
+int VideoProcess::CaptureImage(const wchar_t* path, int format) {
+  if (!path || !m_inner) return 0;
+  FramePtr copy;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const MEDIA_FRAME* picture = m_work ? m_work.get() : m_inner->GetFrame();
+    if (!IsYV12Picture(picture)) return 0;
+    const YUVImage& img = picture->video.image;
+    copy.reset(CreateYV12Frame(img.nWidth, img.nHeight, false, false));
+    if (!copy) return 0;
+    CopyVideoFrame(copy.get(), picture, true);
+  }
+  // The files are written outside the lock: the player goes on meanwhile.
+  const YUVImage& img = copy->video.image;
+  return SaveYUVImage(path, format, img.nWidth, img.nHeight, img.pY, img.pU, img.pV, img.nPitchY, img.nPitchU,
+                      img.nPitchV);
 }

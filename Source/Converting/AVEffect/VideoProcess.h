@@ -1,7 +1,8 @@
 #pragma once
 // A video decoder that hands out its source's pictures with a title's edit
 // settings applied: crop, resize with an aspect rule, deinterlacing,
-// adjustments, filters and flips, optionally on an even frame clock.
+// adjustments, filters, flips and watermarks, optionally on an even frame
+// clock.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "FileDecoder/DecoderInterfaces.h"
 #include "ResizeGeometry.h"
 #include "VideoEvenProcess.h"
+#include "Watermark.h"
 
 class VideoProcess : public VideoDecoder {
  public:
@@ -21,13 +23,15 @@ class VideoProcess : public VideoDecoder {
   int Open(const wchar_t*, const DecParam*, int*) override { return 1; }
   int SetExDecodeParam(uint32_t id, uint32_t value, uint32_t reserved) override;
   StreamInfo* GetStreamInfo() const override { return m_info.get(); }
-  double Seek(double seconds, uint32_t flags) override { return m_inner->Seek(seconds, flags); }
+  // Moving the inner decoder takes the lock, so that a capture reading its
+  // picture never races a step.
+  double Seek(double seconds, uint32_t flags) override;
   double GetOffset() const override { return m_inner->GetOffset(); }
   // Runs the chain; the picture stays the processor's until the next call.
   MEDIA_FRAME* GetFrame() const override;
-  int Forward(int count) override { return m_inner->Forward(count); }
+  int Forward(int count) override;
   xVideoInfo* GetVideoInfo() const override { return m_info ? &m_info->videoInfo : nullptr; }
-  int Seek(int frame, uint32_t flags) override { return m_inner->Seek(frame, flags); }
+  int Seek(int frame, uint32_t flags) override;
   int GetFrameOffset() const override { return m_inner->GetFrameOffset(); }
 
   void SetCropRect(const tagRECT* rect);
@@ -37,6 +41,18 @@ class VideoProcess : public VideoDecoder {
   void SetExFilterFlag(uint32_t flags) { m_filters = flags; }
   void SetFlipFlag(uint32_t flags) { m_flips = flags; }
   void SetDeintelace(DEINTERLACE_STYLE style) { m_deinterlace = style; }
+
+  // The image watermark: in a rectangle of source pixels, or (null) at the
+  // stored alignment; null bits follow the header.
+  void SetWatermarkImage(const tagBITMAPINFO* bmi, const uint8_t* bits, const tagRECT* rect, int opacity);
+  void SetWatermarkImageAlign(const tagBITMAPINFO* bmi, const uint8_t* bits, int align, int opacity);
+  // Returns the new enabled value; the picture is kept.
+  int DisableWatermark(int disable);
+  // The all-ones pointer in bmi or bits re-places the picture it has.
+  void SetUserWatermarkImage(const tagBITMAPINFO* bmi, const uint8_t* bits, const tagFRECT* place, int opacity,
+                             int bottomUp);
+  // The picture shown last, as a BMP (format 0) or JPEG file; 1 when saved.
+  int CaptureImage(const wchar_t* path, int format);
 
  private:
   struct FrameDeleter {
@@ -57,9 +73,10 @@ class VideoProcess : public VideoDecoder {
   void MakeResizeImage(const MEDIA_FRAME* frame);
   void MakeCropImageEx(const MEDIA_FRAME* frame);
   void Resample(const MEDIA_FRAME* frame);
-  // Watermarks are blended over the finished picture (none yet).
-  bool HasWatermark() const { return false; }
-  void BlendWatermarks(MEDIA_FRAME*) {}
+  // Watermarks are blended over the finished picture.
+  bool HasWatermark() const { return m_wmImage || m_userWm; }
+  void BlendWatermarks(MEDIA_FRAME* work);
+  void ReplaceImageWatermark(const tagBITMAPINFO* bmi, const uint8_t* bits, const tagRECT* rect, int opacity);
 
   VideoDecoder* m_source;
   VideoDecoder* m_inner;
@@ -72,6 +89,15 @@ class VideoProcess : public VideoDecoder {
   std::atomic<uint32_t> m_filters{0};
   std::atomic<uint32_t> m_flips{0};
   std::atomic<int32_t> m_deinterlace{DEINTERLACE_NONE};
+  FramePtr m_wmImage;
+  std::atomic<int32_t> m_wmEnabled{1};
+  std::unique_ptr<tagRECT> m_wmRect;
+  int32_t m_wmOpacity = 100;
+  int32_t m_wmAlign = 0;
+  FramePtr m_userWm;
+  FramePtr m_userCopy;  // m_userWm at the placement's current size
+  int32_t m_userOpacity = 100;
+  std::unique_ptr<tagFRECT> m_userPlace;
   FramePtr m_work;
   FramePtr m_scratch;
   FramePtr m_retired;

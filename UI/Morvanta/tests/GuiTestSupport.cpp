@@ -50,19 +50,49 @@ bool WaitForImpl(bool (*poll)(void*), void* context) {
   return true;
 }
 
-QImage Screenshot(QWidget* widget, const QString& name) {
+namespace {
+
+// Whether the screen shows what the widget paints, within a small tolerance.
+bool SameWithin(const QImage& a, const QImage& b, int tolerance) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y) {
+    const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x) {
+      if (std::abs(qRed(pa[x]) - qRed(pb[x])) > tolerance ||
+          std::abs(qGreen(pa[x]) - qGreen(pb[x])) > tolerance ||
+          std::abs(qBlue(pa[x]) - qBlue(pb[x])) > tolerance)
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+QImage Screenshot(QWidget* widget, const QString& name, bool waitForPaint) {
   widget->show();
   widget->raise();
   WaitFor([widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); });
-  // Let the first paint reach the server.
-  for (int i = 0; i < 5; ++i) {
-    QCoreApplication::processEvents();
-    QThread::msleep(20);
-  }
   QScreen* screen = widget->screen();
   if (!screen) return QImage();
-  const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-  QImage shot = screen->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height()).toImage();
+  // The paint reaches the server some time after the expose; on a loaded
+  // machine that can take long. Grab until the screen shows what the widget
+  // paints. Views drawn by other means (OpenGL) pass false and get a grab
+  // after a short settling time.
+  const QImage painted = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int limitMs = waitForPaint ? 5000 : 100;
+  QImage shot;
+  QElapsedTimer timer;
+  timer.start();
+  do {
+    QCoreApplication::processEvents();
+    QThread::msleep(20);
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    shot = screen->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+               .toImage()
+               .convertToFormat(QImage::Format_RGB32);
+  } while ((!waitForPaint || !SameWithin(shot, painted, 8)) && timer.elapsed() < limitMs);
   const char* dir = getenv("MV_TEST_ARTIFACT_DIR");
   if (dir && dir[0]) {
     QDir().mkpath(QString::fromUtf8(dir));

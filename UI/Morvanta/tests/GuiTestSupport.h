@@ -21,7 +21,7 @@ bool WaitForImpl(bool (*poll)(void*), void* context);
 
 // Shows the widget, waits until it is exposed, grabs its window from the
 // screen and saves it as <name>.png in the artifact folder.
-QImage Screenshot(QWidget* widget, const QString& name);
+QImage Screenshot(QWidget* widget, const QString& name, bool waitForPaint = true);
 
 // Whether each channel of the colour differs by at most tolerance.
 bool Near(QColor actual, QColor expected, int tolerance = 8);

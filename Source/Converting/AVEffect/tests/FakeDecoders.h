@@ -29,6 +29,15 @@ inline int PaintedIndex(const MEDIA_FRAME* f) {
   return (y[0] - 16) + (y[1] - 16) * 200;
 }
 
+// Reads the last column of every step-th row, so that a picture handed out
+// is touched (the sanitizer sees a freed one); non-zero for any real picture.
+inline unsigned TouchLastColumn(const MEDIA_FRAME* f, int step) {
+  const YUVImage& img = f->video.image;
+  unsigned sum = 0;
+  for (int y = 0; y < img.nHeight; y += step) sum += img.pY[y * img.nPitchY + img.nWidth - 1];
+  return sum;
+}
+
 class FakeVideo : public VideoDecoder {
  public:
   // count pictures; stamps[i] is picture i's llPTS (kNoTime: none); a

@@ -41,9 +41,7 @@ TEST(VideoProcessorThreads, SettingsChangeWhilePulling) {
         ASSERT_EQ(img.nHeight, 72);
       }
       // Read the whole picture: it must stay alive until the next call.
-      unsigned sum = 0;
-      for (int y = 0; y < img.nHeight; y += 7) sum += img.pY[y * img.nPitchY + img.nWidth - 1];
-      EXPECT_GT(sum, 0u);
+      EXPECT_GT(avtest::TouchLastColumn(f, 7), 0u);
       ASSERT_EQ(p->Forward(1), 1);
     }
     done = true;

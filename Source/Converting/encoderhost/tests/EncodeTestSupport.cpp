@@ -239,6 +239,39 @@ int CountStreams(const std::string& path, const std::string& type) {
   return n;
 }
 
+int FirstBrightFrame(const std::string& path, int w, int h) {
+  const std::string raw = mvtest::MakeTempDir("raw") + "/v.gray";
+  mvtest::RunProgram({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", "-vsync", "0", "-f", "rawvideo",
+                      "-pix_fmt", "gray", "-y", raw});
+  const auto bytes = mvtest::ReadFile(raw);
+  const size_t frame = size_t(w) * h;
+  for (size_t i = 0; frame && (i + 1) * frame <= bytes.size(); ++i) {
+    uint64_t sum = 0;
+    for (size_t k = 0; k < frame; k += 97) sum += bytes[i * frame + k];
+    if (sum / (frame / 97) > 220) return int(i);
+  }
+  return -1;
+}
+
+int64_t FirstLoudSample(const std::string& path) {
+  const std::string raw = mvtest::MakeTempDir("raw") + "/a.s16";
+  mvtest::RunProgram({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-f", "s16le", "-y", raw});
+  const auto bytes = mvtest::ReadFile(raw);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const int16_t s = int16_t(bytes[i] | (bytes[i + 1] << 8));
+    if (std::abs(int(s)) > 3000) return int64_t(i / 2);
+  }
+  return -1;
+}
+
+int FirstPackMuxRate(const std::string& path) {
+  const auto bytes = mvtest::ReadFile(path);
+  if (bytes.size() < 14 || bytes[0] != 0 || bytes[1] != 0 || bytes[2] != 1 || bytes[3] != 0xBA ||
+      (bytes[4] & 0xC0) != 0x40)
+    return -1;
+  return (bytes[10] << 14) | (bytes[11] << 6) | (bytes[12] >> 2);
+}
+
 int AuthorDvd(const std::string& file, bool pal, bool wide, std::string* messages) {
   const std::string dir = mvtest::MakeTempDir("dvd");
   const std::string xml = dir + "/dvd.xml";

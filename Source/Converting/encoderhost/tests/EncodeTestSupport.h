@@ -66,6 +66,15 @@ std::vector<std::string> ListFolder(const std::string& folder);
 std::map<std::string, std::string> Probe(const std::string& path, const std::string& stream, bool count = false);
 int CountStreams(const std::string& path, const std::string& type);
 
+// The first picture whose luma is bright (above 220 on average), and the
+// first sample of the first sound stream louder than 3000; -1 for none.
+int FirstBrightFrame(const std::string& path, int width, int height);
+int64_t FirstLoudSample(const std::string& path);
+
+// The program mux rate of the first MPEG-2 pack header (50 bytes/s units);
+// -1 when the file does not begin with one.
+int FirstPackMuxRate(const std::string& path);
+
 // dvdauthor -x of one title set with the file; its output in *messages.
 int AuthorDvd(const std::string& file, bool pal, bool wide, std::string* messages);
 

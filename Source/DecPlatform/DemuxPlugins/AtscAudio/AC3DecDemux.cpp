@@ -1,5 +1,8 @@
 #include "AC3DecDemux.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "PortTypes.h"
 
 namespace {
@@ -68,6 +71,9 @@ int64_t AC3DecDemux::Seek(int64_t t, int) {
   if (d <= 0) return -1;
   // The first block that starts at or after t: a seek to 0 is the start.
   m_blockIndex = t / d + (t % d != 0 ? 1 : 0);
+  // Far past the end the block's offset and time must still be numbers.
+  const int64_t limit = INT64_MAX / std::max<int64_t>(d, m_format.blockSize);
+  if (m_blockIndex > limit) m_blockIndex = limit;
   m_reader.Seek(m_reader.hStream, m_blockIndex * m_format.blockSize, 0);
   return m_blockIndex * d;
 }

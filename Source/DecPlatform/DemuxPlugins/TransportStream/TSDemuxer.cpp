@@ -214,10 +214,20 @@ int64_t TSDemuxer::Seek(int64_t position, int flags, unsigned streamID) {
   if (t0 == -1) return -1;
 
   auto clampIndex = [packets](int64_t i) { return i < 0 ? 0 : (i >= packets ? packets - 1 : i); };
+  // A packet count from a product in doubles, bounded before it becomes an
+  // integer: a far-off target must not overflow the conversion.
+  auto packetsFrom = [packets](double d) {
+    return d >= double(packets) ? packets : (d <= -double(packets) ? -packets : int64_t(d));
+  };
+  // Times far outside any stream (a year either way) are as good as the
+  // ends, and keep the time arithmetic below in range.
+  constexpr int64_t kFarTime = int64_t(365) * 24 * 3600 * kUnitsPerSecond;
+  if (position > kFarTime) position = kFarTime;
+  if (position < -kFarTime) position = -kFarTime;
   // No duration, no proportional guess: start from the first time stamp.
   const int64_t units = int64_t(duration * kUnitsPerSecond + 0.5);
   const int64_t guess =
-      clampIndex(units > 0 ? int64_t(double(packets) / double(units) * double(position)) : firstIndex);
+      clampIndex(units > 0 ? packetsFrom(double(packets) / double(units) * double(position)) : firstIndex);
   int64_t rate = duration > 0 ? int64_t(double(packets) / duration + 0.5) : kFallbackRate;
   if (rate <= 0) rate = 1;
   const int64_t target = t0 + position - kLandBefore;
@@ -245,7 +255,7 @@ int64_t TSDemuxer::Seek(int64_t position, int flags, unsigned streamID) {
       if (measured > 0) rate = measured;
     }
     if (diff < 0 && diff > -kLandBefore) diff = -kLandBefore;
-    current = clampIndex(at + int64_t(double(diff) / kUnitsPerSecond * double(rate) + 0.5));
+    current = clampIndex(at + packetsFrom(double(diff) / kUnitsPerSecond * double(rate) + 0.5));
     previousIndex = at;
     previousTime = t;
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <sstream>
 
@@ -176,6 +177,9 @@ TEST(Ac3Demux, SeekLandsOnTheBlockAtOrAfterTheTarget) {
   }
   EXPECT_EQ(demux.Seek(-1, 0), -1);
   EXPECT_EQ(demux.Seek(100000000, 0), 100160000);  // past the end: no block
+  EXPECT_EQ(demux.GetBlockData(&block), 0);
+  // The farthest time there is: no overflow, still no block.
+  EXPECT_GT(demux.Seek(INT64_MAX, 0), 100160000);
   EXPECT_EQ(demux.GetBlockData(&block), 0);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -212,6 +213,9 @@ TEST_F(TsDemuxerTest, TimeSeekLandsHalfASecondBeforeTheTarget) {
     const int64_t end = o.demux->Seek(600000000, 1, pid);
     EXPECT_GE(end, t0 + int64_t(s->dDuration * 1e7) - 10000000) << pid;
     EXPECT_LE(end, t0 + int64_t(s->dDuration * 1e7) + 1) << pid;
+    // The largest times either way land on an end without overflowing.
+    EXPECT_EQ(o.demux->Seek(INT64_MAX, 0, pid), end) << pid;
+    EXPECT_NEAR(double(o.demux->Seek(INT64_MIN, 0, pid)), double(t0), 1.0) << pid;
   }
   EXPECT_EQ(o.demux->Seek(0, 0, 0x999), -1);
 }
