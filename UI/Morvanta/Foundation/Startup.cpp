@@ -6,10 +6,13 @@
 #include <clocale>
 #include <vector>
 
+#include "AppFolder.h"
 #include "AppLog.h"
+#include "BmpMessageBox.h"
 #include "Config/ConfigApi.h"
 #include "DecodeFront/DecodeFront.h"
 #include "EventApplication.h"
+#include "International.h"
 #include "LogClient.h"
 #include "MainApp.h"
 #include "QuitSignals.h"
@@ -33,6 +36,20 @@ QString StartupLanguageName() {
   return QString::fromWCharArray(name);
 }
 
+void LoadMessageBoxSkin(const QString& app) {
+  SetBMpMsgBoxSkin(app + "images/bk_g.png", IMAGE_FILL_NONE, app + "images/Icon.png",
+                   app + "images/buttons/Child_btn_Normal.png", app + "images/buttons/Child_btn_Down.png",
+                   app + "images/buttons/Child_btn_Hover.png", app + "images/buttons/Child_btn_Disable.png",
+                   app + "images/MsgIcon_Info.png", app + "images/MsgIcon_Help.png",
+                   app + "images/MsgIcon_Warning.png", app + "images/MsgIcon_Error.png");
+  SetBMpMsgBoxBtnTextColor(0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000);
+}
+
+void StartLanguages() {
+  MLInit(L"Languages/*.xml");
+  MLLoadLanguageResByName(Wide(StartupLanguageName()).c_str());
+}
+
 void SetStartupWindowIcon() {
   QPixmap pixmap("images/Icon.png");
   QApplication::setWindowIcon(QIcon(pixmap));
@@ -49,10 +66,8 @@ int MorvantaMain(int argc, char** argv) {
   LogInit(Wide(configFolder + "/Morvanta.log").c_str(), 1, 0, 0);
   // Product identity ("MorvantaProductMac.sys"): not built yet.
   InitGlobalConfig(Wide(configFolder + "/Morvanta.xml").c_str(), L"Configures", L"1.0", 0);
-  // Message-box skin from AppFolder() + "images/...": not built yet.
-  // Languages ("Languages/*.xml"): the name is chosen; loading is not built yet.
-  const QString language = StartupLanguageName();
-  (void)language;
+  LoadMessageBoxSkin(AppFolder());
+  StartLanguages();
   // Version of the product identity and the splash: not built yet.
   // Encoder plug-ins (EWInitPlugins): not built yet.
   DecLibInit(0);

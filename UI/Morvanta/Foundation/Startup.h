@@ -11,6 +11,14 @@ int MorvantaMain(int argc, char** argv);
 // it is missing or empty.
 QString StartupLanguageName();
 
+// The message-box skin from "images/" of the folder (the application
+// folder, with its trailing "/"), black captions in every button state.
+void LoadMessageBoxSkin(const QString& folder);
+
+// The language library over "Languages/*.xml" with the language of
+// StartupLanguageName() current.
+void StartLanguages();
+
 // The application's window icon from "images/Icon.png" in the current
 // working folder (not the application folder).
 void SetStartupWindowIcon();
