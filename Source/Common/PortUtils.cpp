@@ -264,6 +264,13 @@ char* FourCCToString(uint32_t fourcc, char* out) {
   return out;
 }
 
+FourCCTextW::FourCCTextW(uint32_t fourcc) {
+  char narrow[4];
+  FourCCToString(fourcc, narrow);
+  for (int i = 0; i < 4; ++i) text[i] = wchar_t(uint8_t(narrow[i]));
+  text[4] = 0;
+}
+
 void strlwr(char* text) { ChangeCase<char>(text, 'A', 'a'); }
 void strupr(char* text) { ChangeCase<char>(text, 'a', 'A'); }
 void wcslwr(wchar_t* text) { ChangeCase<wchar_t>(text, L'A', L'a'); }

@@ -35,6 +35,11 @@ int replace_str_2_charW(wchar_t* text, const wchar_t* pattern, wchar_t replaceme
 
 // Stores the four bytes in memory order; writes no terminator.
 char* FourCCToString(uint32_t fourcc, char* out);
+// The same as a terminated wide text, for log lines ("%ls").
+struct FourCCTextW {
+  explicit FourCCTextW(uint32_t fourcc);
+  wchar_t text[5];
+};
 
 // ASCII only, starting at the second character.
 void strlwr(char* text);

@@ -40,16 +40,7 @@ constexpr int kMaxTableRows = 1024;
 // A drain that never reports its end is cut off after this many packets.
 constexpr int kMaxDrainPackets = 1 << 20;
 
-struct FourCCText {
-  explicit FourCCText(uint32_t fourcc) {
-    char narrow[5] = {0};
-    FourCCToString(fourcc, narrow);
-    for (int i = 0; i < 4; ++i) text[i] = wchar_t(uint8_t(narrow[i]));
-    text[4] = 0;
-  }
-  wchar_t text[5];
-};
-#define FCC(x) FourCCText(x).text
+#define FCC(x) FourCCTextW(x).text
 
 std::wstring Widen(const char* text) {
   wchar_t out[1024];

@@ -40,6 +40,7 @@ void AVAudioDecoder::Close() {
   m_stream = nullptr;
   m_audioInfo = nullptr;
   m_delivered = xAudioInfo{};
+  m_deliveredStream = StreamInfo{};
   m_blockSize = 0;
   m_position = 0;
   m_startTime = 0;
@@ -115,6 +116,8 @@ int AVAudioDecoder::Open(const wchar_t* path, const DecParam* param, int*) {
   AVDemuxSeek(m_demux.get(), 0, DEMUX_SEEK_BLOCK, m_stream->dwStreamID);
   LearnDeliveredFormat();
   m_audioInfo = &m_delivered;
+  m_deliveredStream = *m_stream;
+  m_deliveredStream.audioInfo = m_delivered;
   AVDemuxSeek(m_demux.get(), 0, DEMUX_SEEK_BLOCK, m_stream->dwStreamID);
   m_position = 0;
   LogEx(L"AVAD Success to Load [%ls][%d]\r\n\t[%dHz, %d channels] use %d ms.", path,

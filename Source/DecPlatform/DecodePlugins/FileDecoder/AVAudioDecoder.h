@@ -18,10 +18,10 @@ class AVAudioDecoder : public AudioDecoder {
   double Seek(double seconds) override;
   MEDIA_FRAME* GetNextFrame() override;
   double GetOffset() const override { return m_position; }
-  StreamInfo* GetStreamInfo() const override { return m_stream; }
-  // What the frames hold (16-bit PCM, the decoded channels and rate), with
-  // the stream's duration and flags; the stream record keeps the file's own
-  // figures.
+  // The stream's record with its audio part telling what the frames hold
+  // (16-bit PCM, the decoded channels and rate), as GetAudioInfo does.
+  StreamInfo* GetStreamInfo() const override { return m_audioInfo ? &m_deliveredStream : m_stream; }
+  // What the frames hold, with the stream's duration and flags.
   xAudioInfo* GetAudioInfo() const override { return m_audioInfo; }
 
   // Decodes and drops whole frames until at least `seconds` are dropped or
@@ -40,6 +40,7 @@ class AVAudioDecoder : public AudioDecoder {
   StreamInfo* m_stream = nullptr;
   xAudioInfo* m_audioInfo = nullptr;  // &m_delivered once open
   xAudioInfo m_delivered{};
+  mutable StreamInfo m_deliveredStream{};
   DemuxPtr m_demux;
   CodecPtr m_codec;
   BlockPtr m_block;

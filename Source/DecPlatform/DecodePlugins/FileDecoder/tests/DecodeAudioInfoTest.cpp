@@ -59,9 +59,10 @@ TEST_F(AudioInfo, DecoderObjectReportsTheFormatOfItsFrames) {
     EXPECT_EQ(info->nSampleRate, 48000);
     EXPECT_EQ(info->nBytesPerSecond, 48000 * 2 * 2);
     EXPECT_GT(info->dDuration, 0.0);
-    // The stream record stays the file's description.
+    // The stream record describes the frames too.
     ASSERT_NE(d->GetStreamInfo(), nullptr);
-    EXPECT_EQ(d->GetStreamInfo()->audioInfo.nChannels, described);
+    EXPECT_EQ(d->GetStreamInfo()->audioInfo.nChannels, info->nChannels);
+    EXPECT_EQ(d->GetStreamInfo()->audioInfo.nBytesPerSecond, info->nBytesPerSecond);
 
     int frames = 0;
     int64_t bytes = 0;

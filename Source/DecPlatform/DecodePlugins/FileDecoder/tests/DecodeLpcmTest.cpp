@@ -145,9 +145,9 @@ TEST_F(Lpcm, EveryDepthDecodesLikeFfmpegReducedToSixteenBits) {
     EXPECT_EQ(d->GetAudioInfo()->nSampleRate, c.rate);
     EXPECT_EQ(d->GetAudioInfo()->nChannels, c.channels);
     EXPECT_EQ(d->GetAudioInfo()->nBitsPerSample, 16);
-    // The description keeps the coded depth.
+    // The stream record gives the 16-bit samples handed out, not the coded depth.
     ASSERT_NE(d->GetStreamInfo(), nullptr);
-    EXPECT_EQ(d->GetStreamInfo()->audioInfo.nBitsPerSample, c.bits);
+    EXPECT_EQ(d->GetStreamInfo()->audioInfo.nBitsPerSample, 16);
 
     const Decoded got = DecodeAll(d);
     EXPECT_TRUE(got.formatKept);
