@@ -1,7 +1,6 @@
 #include "EncodeTestSupport.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,31 +14,15 @@
 #include "PortTypes.h"
 #include "ProbeFields.h"
 #include "TestFiles.h"
+#include "TestLog.h"
 
 namespace enctest {
 
 namespace {
 
-typedef void (*LogInitFn)(const wchar_t*, unsigned, unsigned, unsigned long);
-typedef unsigned char* (*ReadLogFn)(const wchar_t*);
-typedef void (*ReleaseLogFn)(unsigned char*);
-
-std::string g_logFile;
-std::wstring g_logName;
-void* g_event = nullptr;
-
 void LinkInto(const std::string& target, const std::string& link) {
   std::error_code ec;
   std::filesystem::create_symlink(target, link, ec);
-}
-
-void OpenLog(const std::string& app) {
-  if (g_event) return;
-  g_event = dlopen((app + "/event.dylib").c_str(), RTLD_NOW);
-  if (!g_event) return;
-  g_logFile = mvtest::SessionRoot() + "/encoder.log";
-  g_logName.assign(g_logFile.begin(), g_logFile.end());
-  if (auto init = reinterpret_cast<LogInitFn>(dlsym(g_event, "LogInit"))) init(g_logName.c_str(), 0, 1, 0);
 }
 
 }  // namespace
@@ -65,7 +48,7 @@ std::string MakeAppFolder(const std::vector<std::string>& plugins) {
 const std::string& FullApp() {
   static const std::string app = [] {
     std::string dir = MakeAppFolder();
-    OpenLog(dir);
+    mvtest::OpenTestLog(dir);
     // The host's log client opens its log library once, at its first line:
     // let that happen here, where the folder holds one.
     const std::string old = mvtest::AppDir();
@@ -80,14 +63,7 @@ const std::string& FullApp() {
 
 std::string LogText() {
   FullApp();
-  auto read = g_event ? reinterpret_cast<ReadLogFn>(dlsym(g_event, "ReadLogFileBuffer")) : nullptr;
-  auto release = g_event ? reinterpret_cast<ReleaseLogFn>(dlsym(g_event, "ReleaseLogFileBuffer")) : nullptr;
-  if (!read || !release) return std::string();
-  unsigned char* buffer = read(g_logName.c_str());
-  std::string text;
-  for (const unsigned char* p = buffer; p && (p[0] || p[1]); p += 2) text += p[1] ? '?' : char(p[0]);
-  if (buffer) release(buffer);
-  return text;
+  return mvtest::TestLogText();
 }
 
 Host::Host(const std::string& app) {
