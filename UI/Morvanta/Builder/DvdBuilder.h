@@ -1,0 +1,127 @@
+#pragma once
+// Turns the project document into a DVD-Video folder on one worker thread:
+// titles converted to DVD MPEG-2, the main menu, then the author program.
+// Progress and texts go to the build window as message 2306.
+#include <QImage>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "AVEffect.h"
+#include "BaseThread.h"
+#include "ConvEngine.h"
+#include "DvdData.h"
+#include "EncodeParam.h"
+#include "MsgEvent.h"
+
+enum BUILD_EVENT_CODE {
+  BUILD_EV_NONE = 0,
+  BUILD_EV_BEGIN,
+  BUILD_EV_FIT_BEGIN,
+  BUILD_EV_FIT_PROGRESS,
+  BUILD_EV_FIT_OK,
+  BUILD_EV_FIT_FAILED,
+  BUILD_EV_FIT_TEXT,
+  BUILD_EV_CONVERT_BEGIN,
+  BUILD_EV_CONVERT_PROGRESS,
+  BUILD_EV_CONVERT_END,
+  BUILD_EV_CONVERT_ERROR_TEXT,
+  BUILD_EV_CONVERT_FILE_TEXT,
+  BUILD_EV_MENU_BEGIN,
+  BUILD_EV_MENU_PROGRESS,
+  BUILD_EV_MENU_OK,
+  BUILD_EV_MENU_FAILED,
+  BUILD_EV_MENU_TEXT,
+  BUILD_EV_AUTHOR_BEGIN,
+  BUILD_EV_AUTHOR_PROGRESS,
+  BUILD_EV_AUTHOR_OK,
+  BUILD_EV_AUTHOR_FAILED,
+  BUILD_EV_AUTHOR_TEXT,
+  BUILD_EV_BURN_BEGIN,
+  BUILD_EV_BURN_PROGRESS,
+  BUILD_EV_BURN_OK,
+  BUILD_EV_BURN_FAILED,
+  BUILD_EV_BURN_TEXT,
+  BUILD_EV_FINISHED,
+};
+
+class CMenuItem;
+
+class CDvdBuilder : public BaseThread {
+ public:
+  CDvdBuilder();
+  ~CDvdBuilder() override;
+
+  // A fresh private build folder (mode 0700) below parent ($TMPDIR or /tmp
+  // when empty); its path, or an empty text when it could not be made.
+  static QString MakeBuildFolder(const QString& parent);
+
+  int SetFolder(const wchar_t* folder);
+  // Takes a folder made by MakeBuildFolder; creates nothing.
+  int SetTempDir(const wchar_t* dir);
+  void SetData(CDvdData* doc) { m_pDvdData = doc; }
+  void SetMpgPreview(void* view) { m_pPreview = view; }
+  int StartBuild(HWND window);
+  int Abort();
+  int WaitForEnd();
+  // What BuildDvd returned, after WaitForEnd; -1 when no build ran.
+  int GetResult() const { return m_nResult.load(); }
+  int ClearData();
+
+  void SendMsg(unsigned code, uintptr_t value);
+  void SendMsg(unsigned code, const QString& text);
+
+  int svc() override;
+  int BuildDvd();
+  int MakeDvdMenu(CMenuItem* menu);
+  int ConvertMpgFiles();
+  int ConvertFile(TITLE_ITEM* title);
+  int MakeMutiTitlesetXml();
+  int CallDvdauthor();
+
+  static void GetDvdEncParam(EncodeParam& out);
+  static void mp3EncParam(EncodeParam& out);
+  static int convertBackMusic() { return 0; }
+
+  // Stored there by the engine callback.
+  friend uint32_t _ConvertProc(void* user, uint32_t code, uint32_t value, uintptr_t info);
+
+ private:
+  bool Aborted() const;
+  // Whether the build folder is the user's own private folder, not a link.
+  bool TempDirIsSafe() const;
+
+  std::wstring m_szFolder;
+  CDvdData* m_pDvdData = nullptr;
+  std::wstring m_strAuthorXml = L"vts_forge.xml";
+  std::wstring m_szTempDir;
+  VideoDecoder* m_pVideoDecoder = nullptr;
+  AudioDecoder* m_pAudioDecoder = nullptr;
+  HMCCONVERT m_hConvert = nullptr;
+  void* m_pPreview = nullptr;
+  VideoDecoder* m_pVideoProc = nullptr;
+  AudioDecoder* m_pAudioProc = nullptr;
+  bool m_bSilentAudio = false;  // m_pAudioProc is an AudioSimulation
+  HWND m_hWnd = nullptr;
+  std::atomic<int> m_bRunning{0};
+  int32_t m_nTitleCount = 0;
+  int32_t m_nProgressBase = 0;
+  QImage m_imgWatermark;
+  std::atomic<int> m_nEngineResult{-1};
+  std::atomic<int> m_nResult{-1};
+};
+
+uint32_t _ConvertProc(void* user, uint32_t code, uint32_t value, uintptr_t info);
+unsigned _DvdBuildThreadProc(void* builder);
+
+// The 40-byte bitmap header of a picture (height positive, rows as Qt keeps
+// them).
+void GetBitmapInfo(tagBITMAPINFOHEADER* header, const QImage& image);
+
+// Where a title's watermark goes, in fractions of the picture. refWidth and
+// refHeight of 0 are taken from the source picture (srcWidth, srcHeight);
+// imgWidth and imgHeight are the settings after their 0 was replaced by the
+// picture's size.
+tagFRECT WatermarkPlace(const VideoProcessInfo& edit, int refWidth, int refHeight, int srcWidth, int srcHeight,
+                        int picWidth, int picHeight);

@@ -1,0 +1,276 @@
+// Each title of the document converted into a DVD MPEG-2 program stream in
+// the build folder.
+#include <QFileInfo>
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AudioSimulation.h"
+#include "DecodeFront/DecodeFront.h"
+#include "DvdBuilder.h"
+#include "LogClient.h"
+#include "DecoderHub/MediaFrame.h"
+#include "PreviewCalls.h"
+
+namespace {
+
+// The DVD video limit; higher qualities would make unplayable discs.
+constexpr int32_t kMaxDvdVideoBitrate = 9000000;
+constexpr uint32_t kWaitTimeout = 258;
+
+std::string Utf8(const std::wstring& path) { return QString::fromStdWString(path).toUtf8().toStdString(); }
+
+// A folder of the build folder: made when missing, refused when it is a link
+// or no folder.
+bool MakePrivateFolder(const std::wstring& path) {
+  std::wstring p = path;
+  while (p.size() > 1 && p.back() == L'/') p.pop_back();
+  const std::string name = Utf8(p);
+  struct stat st {};
+  if (lstat(name.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  return mkdir(name.c_str(), 0700) == 0;
+}
+
+// The source may be reached through a link; the build folder's own files
+// are never.
+bool IsRegularFile(const std::wstring& path, bool followLink) {
+  struct stat st {};
+  const std::string name = Utf8(path);
+  const int rc = followLink ? stat(name.c_str(), &st) : lstat(name.c_str(), &st);
+  return rc == 0 && S_ISREG(st.st_mode);
+}
+
+// A link left where a title goes is dropped, so that nothing is written
+// through it.
+void DropLink(const std::wstring& path) {
+  struct stat st {};
+  const std::string name = Utf8(path);
+  if (lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(name.c_str());
+}
+
+}  // namespace
+
+void CDvdBuilder::GetDvdEncParam(EncodeParam& out) {
+  std::memset(&out, 0, sizeof(out));
+  out.video.dwFourCC = FourCC("MP2V");
+  out.video.dwInputFormat = FourCC("YV12");
+  out.video.nBitCount = 12;
+  out.video.nWidth = g_UserParam.nWidth;
+  out.video.nHeight = g_UserParam.nHeight;
+  out.video.dFrameRate = g_UserParam.nNorm == 2 ? 30000.0 / 1001.0 : 25.0;
+  out.video.bVBR = 0;
+  out.video.nBitrate = std::min(g_UserParam.nVideonBitrate, kMaxDvdVideoBitrate);
+  out.video.nMaxBitrate = 0;
+  out.video.nResizeMode = 0;
+  out.video.nInterpolation = 2;
+  const bool wide = g_UserParam.nAspect == 3;
+  out.video.nAspectX = wide ? 16 : 4;
+  out.video.nAspectY = wide ? 9 : 3;
+  out.audio.dwFourCC = FourCC("AC3 ");
+  out.audio.nSampleRate = 48000;  // DVD has no 44.1 kHz AC-3
+  out.audio.nChannels = 2;
+  out.audio.nBitsPerSample = 16;
+  out.audio.bVBR = 0;
+  out.audio.nBitrate = g_UserParam.nAudioBitrate;
+  out.audio.nMaxBitrate = 0;
+  out.bNoVideo = 0;
+  out.bNoAudio = 0;
+  out.dwFileFormat = FourCC("MPG2");
+}
+
+void CDvdBuilder::mp3EncParam(EncodeParam& out) {
+  std::memset(&out, 0, sizeof(out));
+  out.audio.dwFourCC = FourCC("MP3 ");
+  out.audio.nSampleRate = 44100;
+  out.audio.nChannels = 2;
+  out.audio.nBitsPerSample = 16;
+  out.audio.nBitrate = 128000;
+  out.dwFileFormat = FourCC("MP3 ");
+  out.bNoVideo = 1;
+}
+
+void GetBitmapInfo(tagBITMAPINFOHEADER* header, const QImage& image) {
+  std::memset(header, 0, sizeof(*header));
+  header->biSize = 40;
+  header->biWidth = image.width();
+  header->biHeight = image.height();
+  header->biBitCount = uint16_t(image.depth());
+  header->biSizeImage = uint32_t(int64_t(image.width()) * image.height() * image.depth() / 8);
+}
+
+tagFRECT WatermarkPlace(const VideoProcessInfo& e, int refWidth, int refHeight, int srcWidth, int srcHeight,
+                        int picWidth, int picHeight) {
+  // A reference size of 0 would divide by zero: the source picture stands in.
+  const double rw = refWidth > 0 ? refWidth : (srcWidth > 0 ? srcWidth : 1);
+  const double rh = refHeight > 0 ? refHeight : (srcHeight > 0 ? srcHeight : 1);
+  const int w = e.bImageWatermark ? e.nImgWidth : picWidth;
+  const int h = e.bImageWatermark ? e.nImgHeight : picHeight;
+  tagFRECT place{};
+  place.left = float(e.nHorPos / rw);
+  place.top = float(e.nVerPos / rh);
+  place.right = float(w / rw + double(place.left));
+  place.bottom = float(h / rh + double(place.top));
+  if (e.HasCrop()) {
+    const double cw = e.rtCrop.right - e.rtCrop.left;
+    const double ch = e.rtCrop.bottom - e.rtCrop.top;
+    const int xEnd = e.nHorPos + w, yEnd = e.nVerPos + h;
+    place.left = float((e.nHorPos - e.rtCrop.left) / cw);
+    place.top = float((e.nVerPos - e.rtCrop.top) / ch);
+    place.right = float((xEnd - e.rtCrop.left) / cw);
+    place.bottom = float((yEnd - e.rtCrop.top) / ch);
+  }
+  return place;
+}
+
+uint32_t _ConvertProc(void* user, uint32_t code, uint32_t value, uintptr_t info) {
+  auto* b = static_cast<CDvdBuilder*>(user);
+  if (!b) return 1;
+  if (code == MC_CODE_PROGRESS) {
+    const auto* progress = reinterpret_cast<const MC_PROGRESS_INFO*>(info);
+    if (b->m_pPreview && progress && progress->pPreview)
+      BuilderShowYUVImage(b->m_pPreview, &progress->pPreview->video.image);
+    if (b->m_hWnd && b->m_nTitleCount > 0)
+      b->SendMsg(BUILD_EV_CONVERT_PROGRESS, uintptr_t(unsigned(b->m_nProgressBase) + value / unsigned(b->m_nTitleCount)));
+  } else if (code == MC_CODE_FINISHED) {
+    b->m_nEngineResult = int(value);
+  }
+  return 1;
+}
+
+int CDvdBuilder::ConvertMpgFiles() {
+  SendMsg(BUILD_EV_CONVERT_BEGIN, uintptr_t(0));
+  m_nTitleCount = int32_t(m_pDvdData->m_vecTitles.size());
+  m_nProgressBase = 0;
+  int result = 0;
+  for (int i = 0; i < m_nTitleCount; ++i) {
+    if (Aborted()) break;
+    TITLE_ITEM& title = m_pDvdData->m_vecTitles[size_t(i)];
+    const QString source = QString::fromStdWString(title.strFileName);
+    const QString name = QFileInfo(source).fileName();
+    if (IsRegularFile(title.strFileName, true)) {
+      SendMsg(BUILD_EV_CONVERT_FILE_TEXT,
+              QStringLiteral("Converting file: %1 (%2/%3)...").arg(name).arg(i + 1).arg(m_nTitleCount));
+      const std::wstring folder = m_szTempDir + L"mpgs/";
+      if (!MakePrivateFolder(folder)) {
+        result = -1;
+      } else {
+        title.strOutFile = folder + L"dvd_title" + std::to_wstring(i) + L".mpg";
+        DropLink(title.strOutFile);
+        result = ConvertFile(&title);
+      }
+    } else {
+      // A title left off would make a disc the user did not ask for.
+      result = -1;
+    }
+    if (result != 0) {
+      const QString line = QStringLiteral("ConvertFile failed:%1 ==> %2.")
+                               .arg(source, QString::fromStdWString(title.strOutFile));
+      Log(line.toStdWString().c_str());
+      SendMsg(BUILD_EV_CONVERT_ERROR_TEXT, QStringLiteral("Failed to Convert File:\"%1\".").arg(name));
+      break;
+    }
+    m_nProgressBase += 10000 / m_nTitleCount;
+  }
+  if (Aborted()) return result;
+  if (result == 0) SendMsg(BUILD_EV_CONVERT_PROGRESS, uintptr_t(10000));
+  SendMsg(BUILD_EV_CONVERT_END, uintptr_t(0));
+  return result;
+}
+
+int CDvdBuilder::ConvertFile(TITLE_ITEM* title) {
+  int result = 0;
+  VideoProcessInfo& edit = title->EditInfo;
+  DecParam request{};
+  request.nProgramID = title->ConvInfo.nProgram;
+  request.nStreamID = title->ConvInfo.nStreamId;
+  request.nSubPicStreamID = title->ConvInfo.nSubpicId;
+  m_pAudioDecoder = ADInit(title->strFileName.c_str(), &request, nullptr, 0);
+  request.nStreamID = 0;
+  request.nSubPicStreamID = 0;
+  m_pVideoDecoder = VDInit(title->strFileName.c_str(), &request, nullptr, 0);
+  EncodeParam param{};
+  const StreamInfo* videoInfo = m_pVideoDecoder ? m_pVideoDecoder->GetStreamInfo() : nullptr;
+  if (!videoInfo) {
+    result = -1;  // a file without video cannot become a title
+  } else {
+    GetDvdEncParam(param);
+    if (m_pAudioDecoder) {
+      m_pAudioProc = PCAudioInit(m_pAudioDecoder, 0, 0, 0, 0);
+    } else {
+      auto* silence = new AudioSimulation();
+      silence->Open(videoInfo->dDuration, param.audio.nSampleRate, param.audio.nChannels,
+                    param.audio.nBitsPerSample);
+      m_pAudioProc = silence;
+      m_bSilentAudio = true;
+    }
+    m_pVideoProc = PCVideoInit(m_pVideoDecoder, nullptr, -1.0, false);
+    if (!m_pVideoProc || !m_pAudioProc) result = -1;
+  }
+  if (result == 0) {
+    PCSetCropRect(m_pVideoProc, &edit.rtCrop);
+    PCSetVideoBrightness(m_pVideoProc, edit.nBrightness);
+    PCSetContrast(m_pVideoProc, edit.nConstract);
+    PCSetVideoSaturation(m_pVideoProc, edit.nSaturation);
+    PCSetExFilterFlag(m_pVideoProc, uint32_t(edit.nFilter));
+    PCSetVideoDeintelace(m_pVideoProc, DEINTERLACE_STYLE(edit.nDeinterlacing));
+    if (edit.bWatermark && !edit.imgWatermark.isNull()) {
+      m_imgWatermark = edit.imgWatermark;
+      if (edit.nImgWidth == 0) edit.nImgWidth = m_imgWatermark.width();
+      if (edit.nImgHeight == 0) edit.nImgHeight = m_imgWatermark.height();
+      tagBITMAPINFO info{};
+      GetBitmapInfo(&info.bmiHeader, m_imgWatermark);
+      const tagFRECT place =
+          WatermarkPlace(edit, title->ConvInfo.nRefWidth, title->ConvInfo.nRefHeight, videoInfo->videoInfo.nWidth,
+                         videoInfo->videoInfo.nHeight, m_imgWatermark.width(), m_imgWatermark.height());
+      PCSetUserWatermarkImage(m_pVideoProc, &info, m_imgWatermark.constBits(), &place, edit.nOpacity, 0);
+    }
+    m_hConvert = MCCreate(m_pVideoProc, m_pAudioProc);
+    if (!m_hConvert) result = -1;
+  }
+  if (result == 0) {
+    BuilderSetDisplayResizeMode(m_pPreview, edit.nZoom == 5 ? 1 : edit.nZoom);
+    MCSetOutputFile(m_hConvert, title->strOutFile.c_str());
+    MCSetEncodeParam(m_hConvert, &param);
+    const double begin = edit.dTrimBegin;
+    double length = edit.dTrimEnd - edit.dTrimBegin;
+    if (!(length >= 0.001)) length = title->ConvInfo.dDuration - edit.dTrimBegin;
+    m_nEngineResult = -1;
+    result = MCStart(m_hConvert, begin, length, nullptr, &_ConvertProc, this);
+  }
+  if (result == 0 && m_hConvert) {
+    bool aborted = false;
+    while (MCWait(m_hConvert, 10) == int(kWaitTimeout)) {
+      if (Aborted()) {
+        MCStop(m_hConvert, 0, 0);
+        aborted = true;
+        break;
+      }
+    }
+    if (aborted) {
+      MCWait(m_hConvert, WAIT_INFINITE);
+    } else if (m_nEngineResult != 0 || !IsRegularFile(title->strOutFile, false)) {
+      // Only the engine's own result tells a whole title from a half one.
+      result = -1;
+    }
+  }
+  if (m_hConvert) MCDestroy(m_hConvert);
+  m_hConvert = nullptr;
+  // The effect library frees only its own processors.
+  if (m_bSilentAudio)
+    delete m_pAudioProc;
+  else if (m_pAudioProc)
+    PCAudioRelease(m_pAudioProc);
+  m_bSilentAudio = false;
+  m_pAudioProc = nullptr;
+  if (m_pVideoProc) PCVideoRelease(m_pVideoProc);
+  m_pVideoProc = nullptr;
+  if (m_pAudioDecoder) ADRelease(m_pAudioDecoder);
+  m_pAudioDecoder = nullptr;
+  if (m_pVideoDecoder) VDRelease(m_pVideoDecoder);
+  m_pVideoDecoder = nullptr;
+  m_imgWatermark = QImage();
+  return result;
+}
