@@ -1,7 +1,8 @@
 #include "FrameImagePanels.h"
 
-#include <QCoreApplication>
 #include <QPainter>
+
+#include "SkinHelpers.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void QImageGroupBox::paintEvent(QPaintEvent* event) {
 }
 
 QMidleBk::QMidleBk(QWidget* parent) : QWidget(parent) {
-  m_image.load(QCoreApplication::applicationDirPath() + "/" + "images/mainWindow/middle.png");
+  m_image.load(GetSkinDir() + "images/mainWindow/middle.png");
 }
 
 void QMidleBk::paintEvent(QPaintEvent*) {

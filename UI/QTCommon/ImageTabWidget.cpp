@@ -29,6 +29,8 @@ void QImageTabBar::setTabImage(int index, const QImage& normal, const QImage& do
   } else {
     m_images[index] = set;
   }
+  // The tab sizes come from the pictures: lay the tabs out again.
+  setIconSize(iconSize());
   updateGeometry();
   update();
 }

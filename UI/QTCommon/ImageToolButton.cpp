@@ -1,11 +1,12 @@
 #include "ImageToolButton.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
 #include <algorithm>
+
+#include "SkinHelpers.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ void SetToolButtonImageExQ(QImageToolButton* button, const QString& bodyNormal, 
                            bool resize, bool stretch) {
   if (!button) return;
   button->setTextColor(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF7F7F7F);
-  const QString dir = QCoreApplication::applicationDirPath() + "/" + "images/buttons/";
+  const QString dir = GetSkinDir() + "images/buttons/";
   button->setImages(dir + bodyNormal, dir + bodyDown, dir + bodyHover, dir + bodyDisable, dir + arrowNormal,
                     dir + arrowDown, dir + arrowHover, dir + arrowDisable, resize, stretch);
 }

@@ -8,6 +8,8 @@
 
 #include "QImageButton.h"
 
+#include "SkinHelpers.h"
+
 namespace {
 
 // Posted to the bar by a mouse release outside it while expanded.
@@ -31,7 +33,7 @@ QToolBarCtrl::~QToolBarCtrl() {
 }
 
 void QToolBarCtrl::setShowToolBarAllBtn() {
-  const QString dir = QCoreApplication::applicationDirPath() + "/" + "images/buttons/";
+  const QString dir = GetSkinDir() + "images/buttons/";
   m_expandButton->setImages(dir + "toolBarBtn_normal.png", dir + "toolBarBtn_down.png",
                             dir + "toolBarBtn_Hover.png", dir, false, false);
 }

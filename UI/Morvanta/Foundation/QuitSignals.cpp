@@ -49,5 +49,6 @@ void QuitSignals::onReadable() {
   char bytes[64];
   while (read(g_pipe[0], bytes, sizeof(bytes)) > 0) {
   }
+  m_quitRequested = true;
   QCoreApplication::quit();
 }

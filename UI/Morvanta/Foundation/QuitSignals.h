@@ -14,9 +14,13 @@ class QuitSignals : public QObject {
   ~QuitSignals() override;
 
   bool installed() const { return m_notifier != nullptr; }
+  // A signal has come in; quit() before the event loop runs is lost, so the
+  // caller looks here before it enters the loop.
+  bool quitRequested() const { return m_quitRequested; }
 
  private:
   void onReadable();
 
   QSocketNotifier* m_notifier = nullptr;
+  bool m_quitRequested = false;
 };

@@ -4,6 +4,7 @@
 #include <QPixmap>
 
 #include <clocale>
+#include <cstring>
 #include <vector>
 
 #include "AppFolder.h"
@@ -11,11 +12,15 @@
 #include "BmpMessageBox.h"
 #include "Config/ConfigApi.h"
 #include "DecodeFront/DecodeFront.h"
+#include "EncoderHost.h"
 #include "EventApplication.h"
 #include "International.h"
 #include "LogClient.h"
 #include "MainApp.h"
+#include "ProductInfo.h"
+#include "Profiles.h"
 #include "QuitSignals.h"
+#include "SplashWnd.h"
 
 namespace {
 
@@ -64,25 +69,31 @@ int MorvantaMain(int argc, char** argv) {
 
   const QString configFolder = ConfigFolder();
   LogInit(Wide(configFolder + "/Morvanta.log").c_str(), 1, 0, 0);
-  // Product identity ("MorvantaProductMac.sys"): not built yet.
+  LoadProcuctInfo(L"MorvantaProductMac.sys");
   InitGlobalConfig(Wide(configFolder + "/Morvanta.xml").c_str(), L"Configures", L"1.0", 0);
   LoadMessageBoxSkin(AppFolder());
   StartLanguages();
-  // Version of the product identity and the splash: not built yet.
-  // Encoder plug-ins (EWInitPlugins): not built yet.
+  char version[16] = {0};
+  GetProductVersion(QCoreApplication::applicationFilePath().toUtf8().constData(), version);
+  gProductData.Version = QString::fromUtf8(version, int(strnlen(version, sizeof(version))));
+  CSplashWnd splash(nullptr, nullptr);
+  splash.show();
+  QCoreApplication::processEvents();
+  EWInitPlugins();
   DecLibInit(0);
   SetStartupWindowIcon();
 
   CMainApp* mainWindow = new CMainApp(nullptr);
   mainWindow->show();
-  // The splash would be told to finish with the main window here.
+  splash.finish(mainWindow);
 
-  const int result = QApplication::exec();
+  // A quit signal taken while the splash painted came before the loop ran.
+  const int result = quitSignals.quitRequested() ? 0 : QApplication::exec();
 
   delete mainWindow;
-  // Output profiles (PFMUninit): not built yet.
+  PFMUninit();
   DecLibRelease();
-  // Encoder plug-ins (EWUninitPlugins): not built yet.
+  EWUninitPlugins();
   LogUninit();
   dyLogUninit();
   ShutdownGlobalConfig();

@@ -59,7 +59,8 @@ TEST(MLTexts, EveryTextOfTheEnglishSourceComesBack) {
     EXPECT_EQ(ML(Wide(line.substr(0, tab)).c_str()), Q(line.substr(tab + 1)));
     ++count;
   }
-  EXPECT_EQ(count, 6);
+  // At least the keys the message boxes and the settings need.
+  EXPECT_GE(count, 6);
   // The lower-case keys of the message boxes share their entries.
   EXPECT_EQ(ML(L"ok"), "OK");
   EXPECT_EQ(ML(L"cancel"), "Cancel");

@@ -3,6 +3,11 @@
 // is stored scrambled (UTF-16LE XOR the shared key, then Base64).
 //
 //   textscramble --name <language> --out <file.xml> [--english <source>] <source>
+//   textscramble --product --out <file.sys> <source>
+//
+// The product data file is a configuration file (root "Production",
+// version "1.0"): every text scrambled but "Links/HelpPage", the numbers
+// "NoCss", "Agent" and "MainProduct" decimal.
 //
 // Refuses two keys that normalise alike and, with --english, a text whose
 // placeholders (%s, %d, %1 ...) differ from the English text of its key.
@@ -16,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Config/ConfigApi.h"
 #include "LanguageText.h"
 #include "PortUtils.h"
 #include "ReplaceFile.h"
@@ -166,15 +172,42 @@ bool WriteLanguage(const std::string& out, const std::string& name,
 
 }  // namespace
 
+bool WriteProduct(const std::string& out, const std::vector<Entry>& entries) {
+  std::remove(out.c_str());
+  void* file = ConfigFileInit(Wide(out).c_str(), L"Production", L"1.0", 0);
+  if (!file) return false;
+  bool ok = true;
+  for (const Entry& entry : entries) {
+    const std::wstring key = Wide(entry.key);
+    if (entry.key == "NoCss" || entry.key == "Agent" || entry.key == "MainProduct")
+      ok = ConfigSetUint(file, key.c_str(), unsigned(std::stoul(entry.text))) && ok;
+    else if (entry.key == "Links/HelpPage")
+      ok = ConfigSetStr(file, key.c_str(), Wide(entry.text).c_str()) && ok;
+    else
+      ok = ConfigSetStr(file, key.c_str(), Wide(Scramble(entry.text)).c_str()) && ok;
+  }
+  ok = ConfigFlush(file) && ok;
+  ConfigFileDestroy(file);
+  if (!ok) fprintf(stderr, "textscramble: cannot write %s\n", out.c_str());
+  return ok;
+}
+
 int main(int argc, char** argv) {
   std::string name, out, english, source;
+  bool product = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--name" || arg == "--out" || arg == "--english") && i + 1 < argc) {
+    if (arg == "--product") {
+      product = true;
+    } else if ((arg == "--name" || arg == "--out" || arg == "--english") && i + 1 < argc) {
       (arg == "--name" ? name : arg == "--out" ? out : english) = argv[++i];
     } else {
       source = arg;
     }
+  }
+  if (product && !out.empty() && !source.empty()) {
+    std::vector<Entry> entries;
+    return ReadSource(source, entries) && WriteProduct(out, entries) ? 0 : 1;
   }
   if (name.empty() || out.empty() || source.empty()) {
     fprintf(stderr, "usage: textscramble --name <language> --out <file.xml> [--english <source>] <source>\n");

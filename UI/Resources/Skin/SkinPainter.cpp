@@ -62,19 +62,70 @@ QImage Icon() {
   });
 }
 
-// A rounded 69 x 26 button body with a two-tone vertical gradient.
-QImage Button(QColor top, QColor bottom, QColor border, int sink) {
-  QImage image = Canvas(69, 26);
+// A rounded w x h button body with a two-tone vertical gradient.
+QImage Button(QColor top, QColor bottom, QColor border, int sink, int w = 69, int h = 26) {
+  QImage image = Canvas(w, h);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient g(0, 0, 0, 26);
+  QLinearGradient g(0, 0, 0, h);
   g.setColorAt(0, top);
   g.setColorAt(0.5, top.darker(108));
   g.setColorAt(0.51, bottom.lighter(104));
   g.setColorAt(1, bottom);
   p.setPen(QPen(border, 1));
   p.setBrush(g);
-  p.drawRoundedRect(QRectF(0.5, 0.5 + sink, 68, 25 - sink), 5, 5);
+  p.drawRoundedRect(QRectF(0.5, 0.5 + sink, w - 1, h - 1 - sink), 5, 5);
+  return image;
+}
+
+// Normal, down and hover looks of a button of w x h.
+bool ButtonSet(int w, int h, const QString& base, const char* const suffixes[3]) {
+  bool ok = Save(Button(QColor(0x5A, 0x8C, 0xD2), QColor(0x2C, 0x5C, 0xA8), QColor(0x1C, 0x3C, 0x70), 0, w, h),
+                 base + suffixes[0] + ".png");
+  ok = Save(Button(QColor(0x2C, 0x5C, 0xA8), QColor(0x1E, 0x46, 0x88), QColor(0x10, 0x28, 0x50), 1, w, h),
+            base + suffixes[1] + ".png") && ok;
+  ok = Save(Button(QColor(0x78, 0xAA, 0xEC), QColor(0x3E, 0x74, 0xC4), QColor(0x1C, 0x3C, 0x70), 0, w, h),
+            base + suffixes[2] + ".png") && ok;
+  return ok;
+}
+
+// A button of 31 x 23 with a yellow folder on it.
+QImage FolderButton(QImage body) {
+  QPainter p(&body);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x8A, 0x66, 0x10), 1));
+  p.setBrush(QColor(0xF2, 0xC6, 0x4A));
+  p.drawRoundedRect(QRectF(8.5, 6.5, 6, 3), 1, 1);
+  p.drawRoundedRect(QRectF(8.5, 8.5, 14, 9), 1.5, 1.5);
+  return body;
+}
+
+// The splash: a light sky gradient with a disc at the top right; the
+// window's labels carry every text.
+QImage Splash() {
+  QImage image(480, 300, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient sky(0, 0, 0, 300);
+  sky.setColorAt(0, QColor(0x3A, 0x6E, 0xB8));
+  sky.setColorAt(0.45, QColor(0xA8, 0xC8, 0xEC));
+  sky.setColorAt(0.6, QColor(0xEE, 0xF3, 0xF9));
+  sky.setColorAt(1, QColor(0xE0, 0xE8, 0xF2));
+  p.fillRect(image.rect(), sky);
+  p.drawImage(QRect(40, 30, 96, 96), Icon());
+  p.setPen(QPen(QColor(0x2A, 0x6E, 0xC8), 3));
+  p.drawLine(40, 176, 440, 176);
+  return image;
+}
+
+// The middle panel of the main window: a soft vertical gradient.
+QImage Middle() {
+  QImage image(64, 64, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, 0, 64);
+  g.setColorAt(0, QColor(0xDC, 0xE6, 0xF2));
+  g.setColorAt(1, QColor(0xB4, 0xC8, 0xE0));
+  p.fillRect(image.rect(), g);
   return image;
 }
 
@@ -147,7 +198,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString dir = QString::fromLocal8Bit(argv[1]);
-  if (!QDir().mkpath(dir + "/buttons")) return 1;
+  if (!QDir().mkpath(dir + "/buttons") || !QDir().mkpath(dir + "/mainWindow")) return 1;
   bool ok = Save(Background(), dir + "/bk_g.png");
   ok = Save(Icon(), dir + "/Icon.png") && ok;
   const QString b = dir + "/buttons/Child_btn_";
@@ -163,5 +214,17 @@ int main(int argc, char** argv) {
   ok = Save(HelpIcon(), dir + "/MsgIcon_Help.png") && ok;
   ok = Save(WarningIcon(), dir + "/MsgIcon_Warning.png") && ok;
   ok = Save(ErrorIcon(), dir + "/MsgIcon_Error.png") && ok;
+  ok = Save(Splash(), dir + "/splash.jpg") && ok;
+  ok = Save(Middle(), dir + "/mainWindow/middle.png") && ok;
+  static const char* const kToolBar[3] = {"normal", "down", "Hover"};
+  ok = ButtonSet(31, 25, dir + "/buttons/toolBarBtn_", kToolBar) && ok;
+  static const char* const kBtn[3] = {"Normal", "Down", "Hover"};
+  ok = ButtonSet(73, 27, dir + "/buttons/btn_", kBtn) && ok;
+  static const char* const kFolder[3] = {"normal", "down", "hover"};
+  ok = ButtonSet(31, 23, dir + "/buttons/folder_", kFolder) && ok;
+  for (const char* state : kFolder) {
+    const QString path = dir + "/buttons/folder_" + state + ".png";
+    ok = Save(FolderButton(QImage(path)), path) && ok;
+  }
   return ok ? 0 : 1;
 }
