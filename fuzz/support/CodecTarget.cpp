@@ -18,12 +18,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const DECODER_PLUGIN_INFO& row = g_rows[0];
-  StreamInfo stream{};
-  stream.nType = MVFUZZ_MEDIA_TYPE;
-  stream.dwStreamID = 0xE0;
-  stream.dwFourCC = row.dwFourCC;
-  stream.llStartTime = -1;
-  mvfuzz::ParseStreamHeader(row, data, size, &stream);
-  mvfuzz::DriveDecoder(row, stream, nullptr, data, size);
+  mvfuzz::DriveCodecRow(row, mvfuzz::StreamOfRow(row, MVFUZZ_MEDIA_TYPE), data, size);
   return 0;
 }

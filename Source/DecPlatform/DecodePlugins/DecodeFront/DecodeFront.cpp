@@ -95,8 +95,7 @@ Result* MakeDecoder(const char* exportName, const wchar_t* path, const DecParam*
   return init ? init(path, param, reserved, fourcc) : nullptr;
 }
 
-}  // namespace
-
+// The uncached lookup through the libraries; the cache is handed this.
 MEDIA_FILE_INFO* FreshMediaInfo(const wchar_t* path, uint32_t libFourCC) {
   for (const FILE_DEC_PLUGIN& p : g_fileDecPlugins) {
     if (libFourCC != 0 && p.dwFourCC != libFourCC) continue;
@@ -110,6 +109,8 @@ MEDIA_FILE_INFO* FreshMediaInfo(const wchar_t* path, uint32_t libFourCC) {
   }
   return nullptr;
 }
+
+}  // namespace
 
 int DecLibInit(int) {
   Log(L"Decs Init()");
@@ -159,6 +160,12 @@ void DecLibRelease() {
   Log(L"Decs Release()");
   ReleaseAll();
 }
+
+MEDIA_FILE_INFO* cacheGetMediaInfo(const wchar_t* path, uint32_t libFourCC) {
+  return CachedMediaInfo(path, libFourCC, FreshMediaInfo);
+}
+
+void ClearMediaInfoCaches() { ClearCachePattern(); }
 
 MEDIA_FILE_INFO* GetMediaInfo(const wchar_t* path, uint32_t libFourCC) {
   return cacheGetMediaInfo(path, libFourCC);

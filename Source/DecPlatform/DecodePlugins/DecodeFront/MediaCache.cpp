@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "CacheRecord.h"
-#include "DecodeFront.h"
 #include "LogClient.h"
 #include "PortUtils.h"
 #include "ReplaceFile.h"
@@ -270,21 +269,21 @@ int sysGetCachePathA(char* buffer, int capacity) {
 int64_t GetFileLastModifyTime(const wchar_t* path, long long* size) { return StatTime(path, size, false); }
 int64_t GetFileLastAccessTime(const wchar_t* path, long long* size) { return StatTime(path, size, true); }
 
-MEDIA_FILE_INFO* cacheGetMediaInfo(const wchar_t* path, uint32_t libFourCC) {
-  if (!path) return nullptr;
-  if (file_exist(kDisableFile)) return FreshMediaInfo(path, libFourCC);
+MEDIA_FILE_INFO* CachedMediaInfo(const wchar_t* path, uint32_t libFourCC, MediaProbe probe) {
+  if (!path || !probe) return nullptr;
+  if (file_exist(kDisableFile)) return probe(path, libFourCC);
   if (MEDIA_FILE_INFO* hit = ReadCacheInfo(path, libFourCC)) return hit;
   // The version is taken before probing: a file that changes meanwhile is
   // not cached under its new name with its old description.
   const std::string media = ToUtf8(path);
   FileStamp stamp;
   const bool cacheable = GetFileStamp(media, &stamp) && stamp.size > 0;
-  MEDIA_FILE_INFO* fresh = FreshMediaInfo(path, libFourCC);
+  MEDIA_FILE_INFO* fresh = probe(path, libFourCC);
   if (fresh && cacheable) WriteCacheInfo(media, stamp, fresh);
   return fresh;
 }
 
-void ClearMediaInfoCaches() {
+void ClearCachePattern() {
   // Deliberately deletes nothing; the pattern is all it ever built.
   const std::string pattern = CacheFolder() + "/*.cache";
   (void)pattern;

@@ -47,5 +47,11 @@ int sysGetCachePathA(char* buffer, int capacity);
 int64_t GetFileLastModifyTime(const wchar_t* path, long long* size);
 int64_t GetFileLastAccessTime(const wchar_t* path, long long* size);
 
-// The uncached lookup through the file decoder libraries (decode front).
-MEDIA_FILE_INFO* FreshMediaInfo(const wchar_t* path, uint32_t libFourCC);
+// The uncached lookup; the decode front hands in its own, so the cache never
+// calls back into the front.
+using MediaProbe = MEDIA_FILE_INFO* (*)(const wchar_t* path, uint32_t libFourCC);
+// The record from the cache, else the probe's, then cached; null for a null
+// path or probe, or when the probe knows nothing.
+MEDIA_FILE_INFO* CachedMediaInfo(const wchar_t* path, uint32_t libFourCC, MediaProbe probe);
+// Builds the cache folder's pattern and deletes nothing.
+void ClearCachePattern();

@@ -12,7 +12,8 @@ void InitDemuxPlugin(const char* plugin);
 
 // Describe, create, extra data, every block of each stream, the "next
 // block" pass, then seeks by time and by block, each followed by a few
-// reads. `name` is the file name the reader reports.
-void DriveDemuxPlugin(const uint8_t* data, size_t size, const wchar_t* name);
+// reads. `name` is the file name the reader reports. True when one of the
+// plug-in's tables described the file.
+bool DriveDemuxPlugin(const uint8_t* data, size_t size, const wchar_t* name);
 
 }  // namespace mvfuzz

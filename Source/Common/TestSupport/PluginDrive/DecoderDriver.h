@@ -22,4 +22,13 @@ void ParseStreamHeader(const DECODER_PLUGIN_INFO& row, const uint8_t* data, size
 void DriveDecoder(const DECODER_PLUGIN_INFO& row, const StreamInfo& stream,
                   const EXTRA_DATA* extra, const uint8_t* data, size_t size);
 
+// The stream record a demuxer starts from for the row's codec: the type, a
+// stream id, the row's FourCC and no start time.
+StreamInfo StreamOfRow(const DECODER_PLUGIN_INFO& row, int32_t type);
+
+// The header parser over the data, then the decoder over it, without extra
+// data.
+void DriveCodecRow(const DECODER_PLUGIN_INFO& row, StreamInfo stream, const uint8_t* data,
+                   size_t size);
+
 }  // namespace mvfuzz

@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <string>
 
+// Present when a sanitizer runtime is linked (the fuzz and sanitizer builds),
+// absent in the plain build of the tests.
+#pragma weak __sanitizer_report_error_summary
+
 namespace mvfuzz {
 
 namespace {
@@ -28,7 +32,7 @@ void Fail(const char* what, const char* file, int line) {
   // Also where the fuzzer sends its reports when it keeps stderr closed.
   fprintf(stderr, "%s\n", text);
   fflush(stderr);
-  __sanitizer_report_error_summary(text);
+  if (&__sanitizer_report_error_summary) __sanitizer_report_error_summary(text);
   abort();
 }
 

@@ -158,4 +158,19 @@ void DriveDecoder(const DECODER_PLUGIN_INFO& row, const StreamInfo& stream,
   decoding.End();
 }
 
+StreamInfo StreamOfRow(const DECODER_PLUGIN_INFO& row, int32_t type) {
+  StreamInfo stream{};
+  stream.nType = type;
+  stream.dwStreamID = 0xE0;
+  stream.dwFourCC = row.dwFourCC;
+  stream.llStartTime = -1;
+  return stream;
+}
+
+void DriveCodecRow(const DECODER_PLUGIN_INFO& row, StreamInfo stream, const uint8_t* data,
+                   size_t size) {
+  ParseStreamHeader(row, data, size, &stream);
+  DriveDecoder(row, stream, nullptr, data, size);
+}
+
 }  // namespace mvfuzz

@@ -206,7 +206,7 @@ void InitDemuxPlugin(const char* plugin) {
   g_demuxRows = TableRows<DEMUX_INFO>(path.c_str(), "QueryDemuxFormatList");
 }
 
-void DriveDemuxPlugin(const uint8_t* data, size_t size, const wchar_t* name) {
+bool DriveDemuxPlugin(const uint8_t* data, size_t size, const wchar_t* name) {
   const std::vector<uint8_t> bytes(data, data + size);
   InfoPtr info;
   {
@@ -231,6 +231,7 @@ void DriveDemuxPlugin(const uint8_t* data, size_t size, const wchar_t* name) {
       Demux(row, bytes, name, row.dwFourCC, nullptr, 0);
     }
   }
+  return info != nullptr;
 }
 
 }  // namespace mvfuzz
