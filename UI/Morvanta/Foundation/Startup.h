@@ -1,6 +1,6 @@
 #pragma once
 // The program's start-up and shut-down, in their fixed order. Each step
-// calls into the part that owns the facility; no step's result stops the
+// calls into the library that owns the facility; no step's result stops the
 // start.
 #include <QString>
 
