@@ -2,12 +2,6 @@
 
 #include <cmath>
 
-bool IsYV12Picture(const MEDIA_FRAME* f) {
-  return f && f->nType == MEDIA_FRAME_VIDEO && f->video.nKind == MEDIA_FRAME_KIND_PICTURE &&
-         f->video.image.pY && f->video.image.pU && f->video.image.pV && f->video.image.nWidth > 0 &&
-         f->video.image.nHeight > 0;
-}
-
 void DescribePlane(IMG_PARAM& p, int width, int height, const tagRECT& r) {
   p = IMG_PARAM{};
   p.nWidth = width;

@@ -46,9 +46,8 @@ MV_EXPORT void ResizeY(uint8_t* dst, int dstWidth, int dstHeight, int dstPitch, 
 MV_EXPORT void ResizeUV(uint8_t* dst, int dstWidth, int dstHeight, int dstPitch, const uint8_t* src,
                         int srcWidth, int srcHeight, int srcPitch, IMAGE_INTERPOLATION method);
 
-// Inside the library: a picture frame with its three planes, and a plane
-// description of width x height (pitch = width) with rectangle r.
-bool IsYV12Picture(const MEDIA_FRAME* frame);
+// Inside the library: a plane description of width x height (pitch = width)
+// with rectangle r.
 void DescribePlane(IMG_PARAM& p, int width, int height, const tagRECT& r);
 // trunc(v) as an int, saturated: sizes worked out from a file's aspect
 // values must not overflow.

@@ -34,12 +34,6 @@ void Describe(IMG_PARAM& p, int width, int height, int pitch, const tagRECT& r) 
   p.cy = r.bottom - r.top;
 }
 
-bool IsPicture(const MEDIA_FRAME* f) {
-  return f && f->nType == MEDIA_FRAME_VIDEO && f->video.nKind == MEDIA_FRAME_KIND_PICTURE &&
-         f->video.image.pY && f->video.image.pU && f->video.image.pV && f->video.image.nWidth > 0 &&
-         f->video.image.nHeight > 0;
-}
-
 }  // namespace
 
 MediaFile::~MediaFile() { Close(nullptr, nullptr); }
@@ -192,7 +186,7 @@ int MediaFile::WriteVideoFrame(const MEDIA_FRAME* f) {
     ++m_nFramesWritten;
     return _WriteVideoFrame(f);
   }
-  if (!IsPicture(f)) return 0;
+  if (!IsYV12Picture(f)) return 0;
   // A picture of another size than described gets its own fitting: the
   // encoders read target-sized planes.
   const YUVImage& img = f->video.image;

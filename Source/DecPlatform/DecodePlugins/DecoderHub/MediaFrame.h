@@ -75,6 +75,13 @@ struct MEDIA_FRAME {
   int32_t nDuration;  // 100 ns, 0 when not known
 };
 
+// A picture frame with its three planes and a size, ready to be read.
+inline bool IsYV12Picture(const MEDIA_FRAME* f) {
+  return f && f->nType == MEDIA_FRAME_VIDEO && f->video.nKind == MEDIA_FRAME_KIND_PICTURE &&
+         f->video.image.pY && f->video.image.pU && f->video.image.pV && f->video.image.nWidth > 0 &&
+         f->video.image.nHeight > 0;
+}
+
 // A new picture frame whose planes share one buffer (Y, then V, then U, then
 // alpha, plus 512 spare bytes); with clear the planes are black (alpha 255).
 // Null for sizes that are not positive or cannot be allocated.
