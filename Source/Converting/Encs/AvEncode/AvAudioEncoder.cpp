@@ -15,7 +15,7 @@ AvAudioEncoder::~AvAudioEncoder() {
   avcodec_free_context(&m_ctx);
 }
 
-bool AvAudioEncoder::Open(const char* name, int sampleRate, int channels, int bitrate) {
+bool AvAudioEncoder::Open(const char* name, int sampleRate, int channels, int bitrate, int blockSize) {
   const AVCodec* codec = avcodec_find_encoder_by_name(name);
   if (!codec || channels < 1 || channels > 2 || sampleRate <= 0) return false;
   m_ctx = avcodec_alloc_context3(codec);
@@ -35,6 +35,7 @@ bool AvAudioEncoder::Open(const char* name, int sampleRate, int channels, int bi
   m_ctx->bit_rate = bitrate;
   m_ctx->time_base = AVRational{1, sampleRate};
   m_ctx->thread_count = 1;
+  if (blockSize > 0 && av_opt_set_int(m_ctx->priv_data, "block_size", blockSize, 0) < 0) return false;
   if (avcodec_open2(m_ctx, codec, nullptr) < 0) return false;
   m_rate = sampleRate;
   m_channels = channels;

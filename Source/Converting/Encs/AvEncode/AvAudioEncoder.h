@@ -24,9 +24,10 @@ class AvAudioEncoder {
   AvAudioEncoder(const AvAudioEncoder&) = delete;
   AvAudioEncoder& operator=(const AvAudioEncoder&) = delete;
 
-  // codec: libavcodec's encoder name ("ac3", "mp2"). False when the codec
+  // codec: libavcodec's encoder name ("ac3", "mp2"); blockSize above 0 sets
+  // the codec's "block_size" option (the block coders). False when the codec
   // refuses the settings.
-  bool Open(const char* codec, int sampleRate, int channels, int bitrate);
+  bool Open(const char* codec, int sampleRate, int channels, int bitrate, int blockSize = 0);
   // Codes every whole frame the new samples complete. False on a codec error.
   bool Put(const uint8_t* pcm, size_t bytes);
   // Pads and codes the held samples, then drains the codec (once).

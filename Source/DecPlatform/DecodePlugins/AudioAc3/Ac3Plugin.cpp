@@ -1,76 +1,32 @@
-// The AC-3 codec plug-in: its table and entry points.
-#include <new>
-
+// The AC-3 codec plug-in: its table and exports.
 #include "AC3AudioDecoder.h"
 #include "Ac3Parse.h"
-#include "DecoderHub/DecoderInterface.h"
-#include "Export.h"
-#include "PortTypes.h"
-
-MV_CAPI void* Init(const StreamInfo* stream, const EXTRA_DATA* extra);
-MV_CAPI int PutData(void* handle, const MEDIA_BLOCK* block);
-MV_CAPI MEDIA_FRAME* GetNextFrame(void* handle);
-MV_CAPI void Reset(void* handle);
-MV_CAPI void Close(void* handle);
-MV_CAPI int ParseAudioData(const MEDIA_BLOCK* block, PARSE_CONTEXT* context, xAudioInfo* info,
-                           int* bitrate, int* reserved);
-MV_CAPI const DECODER_PLUGIN_INFO* QueryAVPInfoList();
+#include "DecoderHub/CodecPlugin.h"
 
 namespace {
 
-bool Payload(const MEDIA_BLOCK* block, const unsigned char** data, int* length) {
-  if (!block || !block->pBuffer || block->nDataOffset < 0 ||
-      block->nDataEnd <= block->nDataOffset)
-    return false;
-  *data = block->pBuffer + block->nDataOffset;
-  *length = block->nDataEnd - block->nDataOffset;
-  return true;
+int ParseAc3(const MEDIA_BLOCK* block, PARSE_CONTEXT*, xAudioInfo* info, int* bitrate, int*) {
+  const codecplugin::Payload payload(block);
+  if (info && payload.valid && payload.size > 0)
+    parse_ac3(payload.data, payload.size, info, bitrate);
+  return 0;
 }
 
-const DECODER_PLUGIN_INFO g_DecoderList[] = {
-    {L"AC3 Audio Decoder", FourCC("AC3 "), 3, 3, nullptr, ParseAudioData, Init, PutData,
-     GetNextFrame, Reset, Close},
-    {},
+struct Ac3Codec : codecplugin::Binding<AC3AudioDecoder> {
+  static constexpr int kPutDataWithoutDecoder = 1;
+  static constexpr PFN_PARSE_AUDIO_DATA kParseAudio = ParseAc3;
+  static bool Open(AC3AudioDecoder& decoder, const StreamInfo* stream, const EXTRA_DATA*) {
+    return decoder.Open(stream) == 0;
+  }
+  // An empty or missing payload stores nothing and gives 1.
+  static int PutData(AC3AudioDecoder& decoder, const MEDIA_BLOCK* block) {
+    const codecplugin::Payload payload(block);
+    if (!payload.valid || payload.size == 0) return 1;
+    return decoder.PutData(payload.data, payload.size, block->llDTS);
+  }
 };
 
 }  // namespace
 
-MV_CAPI const DECODER_PLUGIN_INFO* QueryAVPInfoList() { return g_DecoderList; }
-
-MV_CAPI void* Init(const StreamInfo* stream, const EXTRA_DATA*) {
-  if (!stream) return nullptr;
-  auto* decoder = new (std::nothrow) AC3AudioDecoder();
-  if (!decoder) return nullptr;
-  if (decoder->Open(stream) != 0) {
-    delete decoder;
-    return nullptr;
-  }
-  return decoder;
-}
-
-MV_CAPI int PutData(void* handle, const MEDIA_BLOCK* block) {
-  if (!handle || !block) return 1;
-  const unsigned char* data = nullptr;
-  int length = 0;
-  if (!Payload(block, &data, &length)) return 1;
-  return static_cast<AC3AudioDecoder*>(handle)->PutData(data, length, block->llDTS);
-}
-
-MV_CAPI MEDIA_FRAME* GetNextFrame(void* handle) {
-  return handle ? static_cast<AC3AudioDecoder*>(handle)->GetNextSamples() : nullptr;
-}
-
-MV_CAPI void Reset(void* handle) {
-  if (handle) static_cast<AC3AudioDecoder*>(handle)->clear_buffer();
-}
-
-MV_CAPI void Close(void* handle) { delete static_cast<AC3AudioDecoder*>(handle); }
-
-MV_CAPI int ParseAudioData(const MEDIA_BLOCK* block, PARSE_CONTEXT*, xAudioInfo* info,
-                           int* bitrate, int*) {
-  if (!block || !info) return 0;
-  const unsigned char* data = nullptr;
-  int length = 0;
-  if (Payload(block, &data, &length)) parse_ac3(data, length, info, bitrate);
-  return 0;
-}
+MV_CODEC_PLUGIN(Ac3Codec, {L"AC3 Audio Decoder", "AC3 ", 3, 3})
+MV_CODEC_PARSE_AUDIO_EXPORT(Ac3Codec)

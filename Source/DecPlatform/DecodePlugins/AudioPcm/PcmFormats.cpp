@@ -72,18 +72,3 @@ bool DvdLpcmLayout(int bitsPerSample, int channels, int sampleRate, LpcmLayout* 
   layout->unitBytes = layout->unitSamples * bitsPerSample / 8;
   return true;
 }
-
-int FetchBlockAlign(int channels, int sampleRate) {
-  if (channels != 1 && channels != 2) return 1024;
-  switch (sampleRate) {
-    case 8000:
-    case 11025:
-      return channels == 1 ? 256 : 512;
-    case 22050:
-      return channels == 1 ? 512 : 1024;
-    case 44100:
-      return channels == 1 ? 1024 : 2048;
-    default:
-      return 1024;
-  }
-}

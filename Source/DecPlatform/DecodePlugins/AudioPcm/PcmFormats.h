@@ -31,5 +31,5 @@ struct LpcmLayout {
 // false for a depth, rate or channel count that DVD LPCM cannot carry.
 bool DvdLpcmLayout(int bitsPerSample, int channels, int sampleRate, LpcmLayout* layout);
 
-// The ADPCM block size when the container gives none.
-int FetchBlockAlign(int channels, int sampleRate);
+// The ADPCM block size when the container gives none: FetchBlockAlign.
+#include "AdpcmBlockAlign.h"

@@ -1,3 +1,5 @@
+// The media-information cache. The "CheckCache ...(" line of the pruning is
+// the system's own and goes to standard output through FixedOutput.h.
 #include "MediaCache.h"
 
 #include <dirent.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "CacheRecord.h"
+#include "FixedOutput.h"
 #include "LogClient.h"
 #include "PortUtils.h"
 #include "ReplaceFile.h"
@@ -192,7 +195,7 @@ void CheckCache() {
     return;
   }
   LogEx(L"CheckCache ...(\"%s\")", folder.c_str());
-  printf("CheckCache ...(\"%s\"\r\n", folder.c_str());
+  PrintFixedOut("CheckCache ...(\"%s\"\r\n", folder.c_str());
 
   struct Item {
     struct timespec atime;

@@ -1,15 +1,17 @@
+// The decoder host. Its "Have not found decoder" line on standard output is
+// the system's own and goes through FixedOutput.h as it is.
 #include "DecoderHub/DecoderHub.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "AppPath.h"
+#include "FixedOutput.h"
 #include "LogClient.h"
 #include "PortTypes.h"
 #include "PortUtils.h"
@@ -176,8 +178,8 @@ HAVDECODER AVDecoderInit(const StreamInfo* stream, const EXTRA_DATA* extra) {
     char text[5] = {0};
     FourCCToString(stream->dwFourCC, text);
     LogEx(L" *** Have not found decoder [%ls]", FourCCText(stream->dwFourCC).c_str());
-    printf(" *** Have not found decoder [%s]", text);
-    fflush(stdout);
+    PrintFixedOut(" *** Have not found decoder [%s]", text);
+    FlushFixedOut();
   }
   return nullptr;
 }

@@ -4,6 +4,7 @@
 // lets demuxers complete a stream's properties from its first blocks.
 #include <cstdint>
 
+#include "DecoderHub/CodecParsers.h"
 #include "DecoderHub/DecoderInterface.h"
 #include "DecoderHub/MediaFrame.h"
 #include "Export.h"
@@ -36,3 +37,5 @@ MV_CAPI int AVParseVideoInfo(uint32_t fourcc, MEDIA_BLOCK* block, PARSE_CONTEXT*
 MV_CAPI int AVParseAudioInfo(uint32_t fourcc, MEDIA_BLOCK* block, PARSE_CONTEXT* context,
                              xAudioInfo* info, int* bitrate, int* reserved);
 
+// The two parsers above, for the demuxers of a plug-in that links the host.
+inline CodecParsers HostCodecParsers() { return CodecParsers{AVParseVideoInfo, AVParseAudioInfo}; }

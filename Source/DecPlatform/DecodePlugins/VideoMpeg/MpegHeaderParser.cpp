@@ -1,9 +1,12 @@
+// The MPEG video header parser. Its "SEQ_START_CODE" and "EXT_START_CODE"
+// lines are the system's own and go to standard output through
+// FixedOutput.h as they are.
 #include "MpegHeaderParser.h"
 
 #include <climits>
-#include <cstdio>
 
 #include "ByteReader.h"
+#include "FixedOutput.h"
 #include "Programs/MediaInfo.h"
 
 const int kMpegFrameRateTable[16] = {0,     24000, 24024, 25025, 30000, 30030, 50050, 60000,
@@ -73,8 +76,8 @@ int ParseMpegVideoHeader(const uint8_t* data, int size, xVideoInfo* info, int* b
       headerWidth = width;
       headerBitRate = SaturateBitRate(rate);
       if (bitrate) *bitrate = headerBitRate;
-      printf("SEQ_START_CODE %dx%d, %.02f, %d kbps\r\n", width, height, info->dFrameRate,
-             headerBitRate / 1000);
+      PrintFixedOut("SEQ_START_CODE %dx%d, %.02f, %d kbps\r\n", width, height, info->dFrameRate,
+                    headerBitRate / 1000);
     } else if (code == kExtensionStartCode && left > 5 &&
                (data[pos] >> 4) == kSequenceExtensionId) {
       BitReader bits(data + pos, size_t(left));
@@ -89,8 +92,8 @@ int ParseMpegVideoHeader(const uint8_t* data, int size, xVideoInfo* info, int* b
       const int64_t rate = baseRate + rateExt * kBitRateExtensionUnit;
       if (baseWidth > 0) info->nWidth = baseWidth | (horizontalExt << 12);
       if (bitrate) *bitrate = SaturateBitRate(rate);
-      printf("EXT_START_CODE %dx%d, %.02f, %d kbps\r\n", info->nWidth, info->nHeight,
-             info->dFrameRate, SaturateBitRate(rate) / 1000);
+      PrintFixedOut("EXT_START_CODE %dx%d, %.02f, %d kbps\r\n", info->nWidth, info->nHeight,
+                    info->dFrameRate, SaturateBitRate(rate) / 1000);
     }
   }
   return lastCode;

@@ -20,25 +20,24 @@ double WholeSeconds(int64_t length, int bitRate) {
 
 bool AC3DecDemux::Open(const STREAM_READER& reader, uint32_t, DEMUX_STYLE) {
   Close();
-  if (!reader.hStream || !reader.Read || !reader.Seek || !reader.GetPos || !reader.GetLength)
-    return false;
-  if (reader.EnableMultiThread) reader.EnableMultiThread(reader.hStream, 0);
+  const ReaderView view(reader);
+  if (!view.Measurable()) return false;
+  // Off for the frame check; a file that fails it leaves it off.
+  view.EnableReadAhead(0);
   m_state.reset(a52_init(1));
   if (!m_state) return false;
-  m_reader = reader;
-  m_haveReader = true;
+  m_reader = view;
   if (!Analy()) return false;
-  m_duration = WholeSeconds(m_reader.GetLength(m_reader.hStream), m_format.bitRate);
+  m_duration = WholeSeconds(m_reader.Length(), m_format.bitRate);
   m_blockIndex = 0;
-  m_reader.Seek(m_reader.hStream, 0, 0);
-  if (m_reader.EnableMultiThread) m_reader.EnableMultiThread(m_reader.hStream, 1);
+  m_reader.Seek(0);
+  m_reader.EnableReadAhead(1);
   return true;
 }
 
 void AC3DecDemux::Close() {
   m_state.reset();
-  m_reader = STREAM_READER{};
-  m_haveReader = false;
+  m_reader = ReaderView();
   m_format = Ac3StreamFormat{};
   m_blockIndex = 0;
   m_duration = 0;
@@ -52,9 +51,9 @@ int64_t AC3DecDemux::FrameDuration() const {
 }
 
 int AC3DecDemux::GetBlockData(MEDIA_BLOCK* block) {
-  if (!m_haveReader || !block || !block->pBuffer || m_format.blockSize <= 0) return 0;
-  const int got = m_reader.Read(m_reader.hStream, block->pBuffer, unsigned(m_format.blockSize));
-  if (got <= 0 || got < m_format.blockSize) return 0;
+  if (!m_reader.Usable() || !block || !block->pBuffer || m_format.blockSize <= 0) return 0;
+  if (!m_reader.ReadFull(block->pBuffer, m_format.blockSize)) return 0;
+  const int got = m_format.blockSize;
   block->nType = MEDIA_BLOCK_AUDIO;
   block->dwStreamID = kStreamID;
   block->nDataEnd = got;
@@ -66,7 +65,7 @@ int AC3DecDemux::GetBlockData(MEDIA_BLOCK* block) {
 }
 
 int64_t AC3DecDemux::Seek(int64_t t, int) {
-  if (t < 0 || !m_haveReader) return -1;
+  if (t < 0 || !m_reader.Usable()) return -1;
   const int64_t d = FrameDuration();
   if (d <= 0) return -1;
   // The first block that starts at or after t: a seek to 0 is the start.
@@ -74,12 +73,12 @@ int64_t AC3DecDemux::Seek(int64_t t, int) {
   // Far past the end the block's offset and time must still be numbers.
   const int64_t limit = INT64_MAX / std::max<int64_t>(d, m_format.blockSize);
   if (m_blockIndex > limit) m_blockIndex = limit;
-  m_reader.Seek(m_reader.hStream, m_blockIndex * m_format.blockSize, 0);
+  m_reader.Seek(m_blockIndex * m_format.blockSize);
   return m_blockIndex * d;
 }
 
-MEDIA_FILE_INFO* Ac3FileInfo(const STREAM_READER& reader) {
-  if (!reader.hStream || !reader.Read || !reader.Seek || !reader.GetLength) return nullptr;
+MEDIA_FILE_INFO* Ac3FileInfo(const ReaderView& reader) {
+  if (!reader.Sized()) return nullptr;
   A52StatePtr state(a52_init(1));
   Ac3StreamFormat format;
   if (!state || !CheckAc3Frames(reader, state.get(), &format)) return nullptr;
@@ -92,7 +91,7 @@ MEDIA_FILE_INFO* Ac3FileInfo(const STREAM_READER& reader) {
     AVInfoRelease(info);
     return nullptr;
   }
-  const double duration = WholeSeconds(reader.GetLength(reader.hStream), format.bitRate);
+  const double duration = WholeSeconds(reader.Length(), format.bitRate);
   info->dwFourCC = FourCC("AC3 ");
   CopyName(info->szFormatName, 64, L"AC-3");
   CopyName(info->szFormatDesc, 128, L"AC-3 Audio");
@@ -113,6 +112,6 @@ MEDIA_FILE_INFO* Ac3FileInfo(const STREAM_READER& reader) {
   audio.nBitsPerSample = 16;
   audio.nBytesPerSecond = format.channels * format.sampleRate * 2;
   audio.dDuration = duration;
-  reader.Seek(reader.hStream, 0, 0);
+  reader.Seek(0);
   return info;
 }

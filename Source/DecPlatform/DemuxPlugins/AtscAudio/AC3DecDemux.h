@@ -1,6 +1,7 @@
 #pragma once
 // Delivers a raw AC-3 file in blocks of the first frame's length, each
-// stamped with its index times the frame duration.
+// stamped with its index times the frame duration. The names (`Analy`
+// included) are the system's own and stay as they are.
 #include <cstdint>
 
 #include "Ac3FrameCheck.h"
@@ -29,8 +30,7 @@ class AC3DecDemux {
  private:
   bool Analy();
 
-  STREAM_READER m_reader{};
-  bool m_haveReader = false;
+  ReaderView m_reader;  // not Usable while closed
   Ac3StreamFormat m_format;
   A52StatePtr m_state;
   int64_t m_blockIndex = 0;
@@ -38,4 +38,4 @@ class AC3DecDemux {
 };
 
 // The file information record of a raw AC-3 file, or null.
-MEDIA_FILE_INFO* Ac3FileInfo(const STREAM_READER& reader);
+MEDIA_FILE_INFO* Ac3FileInfo(const ReaderView& reader);

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-bool CheckAc3Frames(const STREAM_READER& reader, a52_state_t* state, Ac3StreamFormat* format) {
-  if (!reader.hStream || !reader.Read || !reader.Seek || !state) return false;
-  if (reader.Seek(reader.hStream, 0, 0) != 0) return false;
+bool CheckAc3Frames(const ReaderView& reader, a52_state_t* state, Ac3StreamFormat* format) {
+  if (!reader.Usable() || !state) return false;
+  if (!reader.Seek(0)) return false;
   // liba52 may read on past a damaged frame: the buffer keeps its margin.
   std::vector<uint8_t> bytes(kAc3ProbeBytes + kA52ReadMargin, 0);
-  const int got = reader.Read(reader.hStream, bytes.data(), kAc3ProbeBytes);
+  const int got = reader.Read(bytes.data(), kAc3ProbeBytes);
   if (got < kA52HeaderSize) return false;
 
   Ac3StreamFormat first;
@@ -30,7 +30,7 @@ bool CheckAc3Frames(const STREAM_READER& reader, a52_state_t* state, Ac3StreamFo
     }
     offset += length;
   }
-  if (reader.Seek(reader.hStream, 0, 0) != 0) return false;
+  if (!reader.Seek(0)) return false;
   *format = first;
   return true;
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "A52State.h"
-#include "StreamReader.h"
+#include "ReaderView.h"
 
 struct Ac3StreamFormat {
   int blockSize = 0;   // length of the first frame
@@ -15,7 +15,7 @@ struct Ac3StreamFormat {
 };
 
 // Reads from the start of the file; leaves the reader at 0 on success.
-bool CheckAc3Frames(const STREAM_READER& reader, a52_state_t* state, Ac3StreamFormat* format);
+bool CheckAc3Frames(const ReaderView& reader, a52_state_t* state, Ac3StreamFormat* format);
 
 // Bytes read for the check: four frames of the longest kind.
 constexpr int kAc3ProbeBytes = 4 * kA52MaxFrameSize;

@@ -13,6 +13,7 @@
 #include "LogClient.h"
 #include "MediaInfo.h"
 #include "PortUtils.h"
+#include "ReaderView.h"
 #include "StreamReader.h"
 
 namespace {
@@ -139,7 +140,7 @@ std::wstring PathExtension(const wchar_t* path) {
 
 MEDIA_FILE_INFO* TryEntry(const FILE_INFO_ITEM& item, STREAM_READER* reader) {
   if (!item.info.GetFileInfo) return nullptr;
-  reader->Seek(reader->hStream, 0, 0);
+  ReaderView(reader).Seek(0);
   return item.info.GetFileInfo(*reader);
 }
 
@@ -310,6 +311,5 @@ MV_CAPI void AVDemuxDestroyBlock(MEDIA_BLOCK* block) {
 }
 
 MV_CAPI int EnableMultiThread(STREAM_READER* reader, uint32_t enable) {
-  if (!reader || !reader->EnableMultiThread) return 0;
-  return reader->EnableMultiThread(reader->hStream, enable);
+  return ReaderView(reader).EnableReadAhead(enable);
 }

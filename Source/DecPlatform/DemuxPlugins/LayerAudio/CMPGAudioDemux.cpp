@@ -1,3 +1,5 @@
+// The MPEG audio demuxer and its file information. The codec names ("MPEG
+// Lay I Audio" ...) are the system's own texts.
 #include "CMPGAudioDemux.h"
 
 #include <cstring>
@@ -23,10 +25,10 @@ void CopyName(wchar_t* out, size_t size, const wchar_t* text) {
 
 }  // namespace
 
-MEDIA_FILE_INFO* MpaFileInfo(const STREAM_READER& reader) {
-  if (!reader.hStream || !reader.Read || !reader.Seek || !reader.GetLength) return nullptr;
-  const int64_t length = reader.GetLength(reader.hStream);
-  reader.Seek(reader.hStream, 0, 0);
+MEDIA_FILE_INFO* MpaFileInfo(const ReaderView& reader) {
+  if (!reader.Sized()) return nullptr;
+  const int64_t length = reader.Length();
+  reader.Seek(0);
   if (!JudgeCrectorFile(reader)) return nullptr;
   strAudioInfo frame{};
   const int64_t first = FindAFrame(reader, frame);
@@ -63,15 +65,14 @@ MEDIA_FILE_INFO* MpaFileInfo(const STREAM_READER& reader) {
   audio.nBitsPerSample = 16;
   audio.nBytesPerSecond = frame.nChannels * frame.nSampleRate * 2;
   audio.dDuration = duration;
-  reader.Seek(reader.hStream, first, 0);
+  reader.Seek(first);
   return info;
 }
 
 bool CMPGAudioDemux::Open(const STREAM_READER& reader) {
-  if (!reader.hStream || !reader.Read || !reader.Seek || !reader.GetPos || !reader.GetLength)
-    return false;
-  m_reader = reader;
-  m_reader.Seek(m_reader.hStream, 0, 0);
+  if (!ReaderView(reader).Measurable()) return false;
+  m_reader = ReaderView(reader);
+  m_reader.Seek(0);
   bool ok = false;
   if (MEDIA_FILE_INFO* info = MpaFileInfo(m_reader)) {
     m_duration = info->pPrograms[0].dDuration;
@@ -79,10 +80,10 @@ bool CMPGAudioDemux::Open(const STREAM_READER& reader) {
     AVInfoRelease(info);
     ok = true;
   }
-  m_dataStart = m_reader.GetPos(m_reader.hStream);
-  const int64_t length = m_reader.GetLength(m_reader.hStream);
+  m_dataStart = m_reader.Pos();
+  const int64_t length = m_reader.Length();
   std::vector<uint8_t> head(kBlockSize);
-  const int got = m_reader.Read(m_reader.hStream, head.data(), kBlockSize);
+  const int got = m_reader.Read(head.data(), kBlockSize);
   strAudioInfo frame{};
   m_dataSize = length > m_dataStart ? length - m_dataStart : 0;
   if (got > 0 && FetchInfo(head.data(), got, frame) && frame.bXing) {
@@ -92,16 +93,15 @@ bool CMPGAudioDemux::Open(const STREAM_READER& reader) {
     if (frame.dwXingBytes > 0 && int64_t(frame.dwXingBytes) < m_dataSize)
       m_dataSize = frame.dwXingBytes;
   }
-  m_reader.Seek(m_reader.hStream, m_dataStart, 0);
+  m_reader.Seek(m_dataStart);
   m_pending = true;
   m_pendingTime = 0;
   return ok;
 }
 
 int CMPGAudioDemux::GetBlockData(MEDIA_BLOCK* block) {
-  if (!block || !block->pBuffer || !m_reader.hStream) return 0;
-  const int got = m_reader.Read(m_reader.hStream, block->pBuffer, kBlockSize);
-  const int count = got > 0 ? got : 0;
+  if (!block || !block->pBuffer || !m_reader.Usable()) return 0;
+  const int count = m_reader.Read(block->pBuffer, kBlockSize);
   block->nDataEnd = count;
   block->nDataOffset = 0;
   block->nPayloadSize = count;
@@ -128,7 +128,7 @@ int64_t CMPGAudioDemux::Seek(int64_t t, int) {
   }
   if (offset < 0) offset = 0;
   if (offset > m_dataSize) offset = m_dataSize;
-  m_reader.Seek(m_reader.hStream, m_dataStart + offset, 0);
+  m_reader.Seek(m_dataStart + offset);
   m_pending = true;
   m_pendingTime = t;
   return t;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "DemuxInterface.h"
+#include "ReaderView.h"
 #include "MpaHeader.h"
 
 class CMPGAudioDemux {
@@ -22,7 +23,7 @@ class CMPGAudioDemux {
   bool HasXing() const { return m_xing; }
 
  private:
-  STREAM_READER m_reader{};
+  ReaderView m_reader;
   int32_t m_bitRate = 0;
   double m_duration = 0;
   int64_t m_dataStart = 0;
@@ -35,4 +36,4 @@ class CMPGAudioDemux {
 
 // The file information of an MPEG audio file, or null; the reader is left
 // at the first frame.
-MEDIA_FILE_INFO* MpaFileInfo(const STREAM_READER& reader);
+MEDIA_FILE_INFO* MpaFileInfo(const ReaderView& reader);

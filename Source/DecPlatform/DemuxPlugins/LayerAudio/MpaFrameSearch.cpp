@@ -5,16 +5,9 @@
 
 namespace {
 
-// Reads n bytes at a file offset; the count read.
-int ReadAt(const STREAM_READER& reader, int64_t offset, uint8_t* out, int n) {
-  if (n <= 0 || reader.Seek(reader.hStream, offset, 0) != 0) return 0;
-  const int got = reader.Read(reader.hStream, out, unsigned(n));
-  return got > 0 ? got : 0;
-}
-
 // The chain check of a candidate at window index `at`. `window` holds `len`
 // bytes read from file offset `windowStart`.
-bool ChainCheck(const STREAM_READER& reader, const uint8_t* window, int len, int64_t windowStart,
+bool ChainCheck(const ReaderView& reader, const uint8_t* window, int len, int64_t windowStart,
                 int at, strAudioInfo& info) {
   std::vector<uint8_t> copy(window, window + len);
   int64_t copyStart = windowStart;
@@ -31,7 +24,7 @@ bool ChainCheck(const STREAM_READER& reader, const uint8_t* window, int len, int
       copy.resize(kMpaWindow);
       copyStart += cur;
       const int want = kMpaWindow - keep;
-      if (ReadAt(reader, copyStart + keep, copy.data() + keep, want) != want) return false;
+      if (!reader.ReadAt(copyStart + keep, copy.data() + keep, want)) return false;
       len = kMpaWindow;
       cur = 0;
       h = strAudioInfo{};
@@ -54,26 +47,26 @@ bool ChainCheck(const STREAM_READER& reader, const uint8_t* window, int len, int
 
 }  // namespace
 
-bool JudgeCrectorFile(const STREAM_READER& reader) {
+bool JudgeCrectorFile(const ReaderView& reader) {
   uint8_t head[4] = {};
-  const int got = reader.Read(reader.hStream, head, 4);
-  reader.Seek(reader.hStream, 0, 0);
+  const int got = reader.Read(head, 4);
+  reader.Seek(0);
   if (got >= 3 && memcmp(head, "ID3", 3) == 0) return true;
   return got >= 2 && IsSyncPair(head[0], head[1]);
 }
 
-int64_t FindAFrame(const STREAM_READER& reader, strAudioInfo& info) {
-  int64_t start = reader.GetPos ? reader.GetPos(reader.hStream) : 0;
+int64_t FindAFrame(const ReaderView& reader, strAudioInfo& info) {
+  int64_t start = reader.Pos();
   if (start < 0) start = 0;
   // After an ID3v2 tag the search begins at the tag's size (its 10 header
   // bytes not added).
   uint8_t tag[16] = {};
-  const int got = ReadAt(reader, start, tag, int(sizeof(tag)));
+  const int got = reader.ReadUpToAt(start, tag, int(sizeof(tag)));
   if (got >= 3 && memcmp(tag, "ID3", 3) == 0) start = ComputeID3HeaderSize(tag, got);
 
   std::vector<uint8_t> window(kMpaWindow);
   int64_t windowStart = start;
-  int len = ReadAt(reader, windowStart, window.data(), kMpaWindow);
+  int len = reader.ReadUpToAt(windowStart, window.data(), kMpaWindow);
   int scan = 0;
   while (len >= 2) {
     for (int i = scan; i + 1 < len; ++i) {
@@ -90,7 +83,7 @@ int64_t FindAFrame(const STREAM_READER& reader, strAudioInfo& info) {
     window[0] = window[len - 1];
     windowStart += len - 1;
     const int want = kMpaWindow - 1;
-    if (ReadAt(reader, windowStart + 1, window.data() + 1, want) != want) return -1;
+    if (!reader.ReadAt(windowStart + 1, window.data() + 1, want)) return -1;
     len = kMpaWindow;
     scan = 0;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // MPEG-1/2 audio frame headers (layers I to III), the Xing header of a VBR
 // file's first frame, and the ID3v2 tag in front of the frames.
+// `ComputFrameSize` is the system's own name, misspelt as it is.
 #include <cstdint>
 
 #include "Export.h"

@@ -70,28 +70,10 @@ CMPEGDemux::CMPEGDemux(const CodecParsers& parsers) : m_parsers(parsers) {}
 
 CMPEGDemux::~CMPEGDemux() { Close(); }
 
-int CMPEGDemux::ReadBlock(uint8_t* out) {
-  if (!m_hasReader) return 0;
-  const int n = m_reader.Read(m_reader.hStream, out, kBlockSize);
-  return n < 0 ? 0 : std::min<int>(n, int(kBlockSize));
-}
-
-bool CMPEGDemux::SeekTo(int64_t offset) {
-  return m_hasReader && offset >= 0 && m_reader.Seek(m_reader.hStream, offset, 0) == 0;
-}
-
-int64_t CMPEGDemux::Position() { return m_hasReader ? m_reader.GetPos(m_reader.hStream) : -1; }
-
-int CMPEGDemux::SetReadAhead(unsigned enable) {
-  if (!m_hasReader || !m_reader.EnableMultiThread) return 0;
-  return m_reader.EnableMultiThread(m_reader.hStream, enable);
-}
-
-int CMPEGDemux::EnableMultiThread(unsigned enable) { return SetReadAhead(enable); }
+int CMPEGDemux::EnableMultiThread(unsigned enable) { return m_reader.EnableReadAhead(enable); }
 
 void CMPEGDemux::Close() {
-  m_hasReader = false;
-  m_reader = STREAM_READER{};
+  m_reader = ReaderView();
   if (m_info) AVInfoRelease(m_info);
   m_info = nullptr;
   m_baseOffset = 0;
@@ -124,30 +106,28 @@ double CMPEGDemux::MediaLen() {
 bool CMPEGDemux::Analys() {
   std::vector<uint8_t> buf(kAnalysBytes);
   const int64_t quarter = m_fileLength / 4;
-  if (!SeekTo(quarter)) return false;
-  int n = m_reader.Read(m_reader.hStream, buf.data(), buf.size());
+  if (!m_reader.Seek(quarter)) return false;
+  int n = m_reader.Read(buf.data(), int(buf.size()));
   if (n <= 0) return false;
   const size_t first = FindStartCodePrefix(buf.data(), size_t(n));
   if (first >= size_t(n)) return false;
-  if (!SeekTo(quarter + int64_t(first) + 3)) return false;
-  n = m_reader.Read(m_reader.hStream, buf.data(), buf.size());
+  if (!m_reader.Seek(quarter + int64_t(first) + 3)) return false;
+  n = m_reader.Read(buf.data(), int(buf.size()));
   if (n <= 0) return false;
   return CountStartCodePrefixes(buf.data(), size_t(std::min<int>(n, kAnalysBytes)), 4) >= 4;
 }
 
 int CMPEGDemux::Open(const STREAM_READER* reader, uint32_t /*fourcc*/, DEMUX_STYLE /*style*/) {
   Close();
-  if (!reader || !reader->hStream || !reader->Read || !reader->Seek || !reader->GetPos ||
-      !reader->GetLength)
-    return 0;
+  const ReaderView view(reader);
+  if (!view.Measurable()) return 0;
   m_audioBuffer = std::make_unique<MTBufferStream>(0x3000);
-  m_reader = *reader;
-  m_hasReader = true;
-  m_fileLength = std::max<int64_t>(0, m_reader.GetLength(m_reader.hStream));
+  m_reader = view;
+  m_fileLength = std::max<int64_t>(0, m_reader.Length());
 
   std::vector<uint8_t> head(kBlockSize);
   int n = 0;
-  if (SeekTo(0)) n = ReadBlock(head.data());
+  if (m_reader.Seek(0)) n = ReadBlock(head.data());
   const int check = JudgeOtherFileHeard(head.data(), size_t(n));
   if (check == kFileNotOurs || (check == kFileUnknown && !Analys())) {
     LogEx(L"MPEG system: not a program stream (%lld bytes)", (long long)m_fileLength);
@@ -155,8 +135,8 @@ int CMPEGDemux::Open(const STREAM_READER* reader, uint32_t /*fourcc*/, DEMUX_STY
     return 0;
   }
 
-  SeekTo(0);
-  SetReadAhead(0);
+  m_reader.Seek(0);
+  m_reader.EnableReadAhead(0);
   m_info = AVInfoCreate();
   ProgramInfo* program = m_info ? AVInfoAddProgram(m_info, 1, 1) : nullptr;
   if (!program) {
@@ -164,7 +144,7 @@ int CMPEGDemux::Open(const STREAM_READER* reader, uint32_t /*fourcc*/, DEMUX_STY
     return 0;
   }
   m_dataParser.Reset();
-  SeekTo(m_baseOffset);
+  m_reader.Seek(m_baseOffset);
 
   DiscoverStreams(program);
   std::vector<StreamRef> streams = Streams();
@@ -218,7 +198,7 @@ std::vector<CMPEGDemux::StreamRef> CMPEGDemux::Streams() {
 
 bool CMPEGDemux::FindFirstTime(StreamRef& s, uint32_t* first) {
   m_dataParser.Reset();
-  if (!SeekTo(m_baseOffset)) return false;
+  if (!m_reader.Seek(m_baseOffset)) return false;
   std::vector<uint8_t> block(kBlockSize);
   bool firstBlockSet = false;
   // Bounded by the file: every round reads one block or ends.
@@ -248,7 +228,7 @@ bool CMPEGDemux::FindLastTime(const StreamRef& s, uint32_t* last) {
   for (int64_t j = 1; j <= windows; ++j) {
     const int64_t start = m_fileLength - step * j;
     if (start < 0) break;  // the later windows start earlier still
-    if (!SeekTo(start)) break;
+    if (!m_reader.Seek(start)) break;
     m_dataParser.Reset();
     for (int b = 0; b < windowBlocks; ++b) {
       const int n = ReadBlock(block.data());
@@ -293,7 +273,9 @@ void CMPEGDemux::ReadVideoDetails(StreamRef& s) {
     CopyName(info.szCodecName, names->name);
     CopyName(info.szCodecDesc, names->desc);
   }
-  if (!m_parsers.ParseVideo || !SeekTo(m_baseOffset + s.firstBlock * int64_t(kBlockSize))) return;
+  if (!m_parsers.ParseVideo ||
+      !m_reader.Seek(m_baseOffset + s.firstBlock * int64_t(kBlockSize)))
+    return;
   std::vector<uint8_t> block(kBlockSize);
   for (int b = 0; b < kVideoDetailBlocks; ++b) {
     const xVideoInfo& v = info.videoInfo;
@@ -321,7 +303,7 @@ void CMPEGDemux::ReadAudioDetails(StreamRef& s) {
 
   std::vector<uint8_t> block(kBlockSize);
   std::vector<uint8_t> sample(kAudioBlockSize);
-  if (m_parsers.ParseAudio && SeekTo(m_baseOffset + s.firstBlock * int64_t(kBlockSize))) {
+  if (m_parsers.ParseAudio && m_reader.Seek(m_baseOffset + s.firstBlock * int64_t(kBlockSize))) {
     for (int b = 0; b < kAudioDetailBlocks; ++b) {
       const xAudioInfo& a = info.audioInfo;
       if (a.nSampleRate && a.nChannels && a.nBitsPerSample) break;
@@ -404,7 +386,7 @@ bool CMPEGDemux::FinishFigures(std::vector<StreamRef>& streams) {
   m_info->nBitrate = program.nBitrate = int32_t(total);
   m_totalBitrate = total;
   if (total == 0) return false;
-  SetReadAhead(1);
+  m_reader.EnableReadAhead(1);
 
   // An audio-only stream is a program stream all the same.
   if (!m_info->dwFourCC) m_info->dwFourCC = kFourCCMpegSystem;
@@ -422,7 +404,7 @@ bool CMPEGDemux::FinishFigures(std::vector<StreamRef>& streams) {
       s.info->audioInfo.dDuration = s.info->dDuration;
   }
 
-  SeekTo(0);
+  m_reader.Seek(0);
   m_block.assign(kBlockSize, 0);
   m_videoBuffer = std::make_unique<MTBufferStream>(10240);
   ResetParsers();

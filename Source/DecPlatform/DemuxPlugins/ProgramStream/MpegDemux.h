@@ -2,28 +2,21 @@
 // CMPEGDemux: MPEG-1 system streams and MPEG-2 program streams (DVD video
 // objects included). Open analyses the whole file and fills the media record;
 // afterwards GetBlock hands out one stream's payload with repaired time
-// stamps, and Seek positions by time or by 2048-byte block.
+// stamps, and Seek positions by time or by 2048-byte block. `Analys` and
+// `PASER_DATA` are the system's own names, misspelt as they are.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "BufferStream.h"
-#include "DecoderHub/DecoderInterface.h"
+#include "DecoderHub/CodecParsers.h"
 #include "DemuxInterface.h"
 #include "PsPacketParser.h"
 #include "PsPasses.h"
+#include "ReaderView.h"
 
 namespace ps {
-
-// Where the analysis asks for picture and sound details (the decoder host's
-// AVParseVideoInfo and AVParseAudioInfo in the plug-in).
-struct CodecParsers {
-  int (*ParseVideo)(uint32_t fourcc, MEDIA_BLOCK* block, PARSE_CONTEXT* context, xVideoInfo* info,
-                    int* bitrate, int* reserved);
-  int (*ParseAudio)(uint32_t fourcc, MEDIA_BLOCK* block, PARSE_CONTEXT* context, xAudioInfo* info,
-                    int* bitrate, int* reserved);
-};
 
 // The parse context kept per AAC stream.
 struct PASER_DATA {
@@ -62,11 +55,8 @@ class CMPEGDemux {
     bool startFound;
   };
 
-  // Reader access; every call checks the reader.
-  int ReadBlock(uint8_t* out);
-  bool SeekTo(int64_t offset);
-  int64_t Position();
-  int SetReadAhead(unsigned enable);
+  // One 2048-byte block from the current position; the bytes read.
+  int ReadBlock(uint8_t* out) { return m_reader.Read(out, int(kBlockSize)); }
 
   bool Analys();
   void DiscoverStreams(ProgramInfo* program);
@@ -88,8 +78,7 @@ class CMPEGDemux {
   const StreamInfo* FindStream(uint32_t streamID) const;
 
   CodecParsers m_parsers;
-  STREAM_READER m_reader{};
-  bool m_hasReader = false;
+  ReaderView m_reader;  // not Usable while closed
   MEDIA_FILE_INFO* m_info = nullptr;
   int64_t m_baseOffset = 0;
   int64_t m_fileLength = 0;

@@ -82,8 +82,8 @@ void CMPEGDemux::CheckDeliveredJump(int64_t t) {
 void CMPEGDemux::LookAhead() {
   bool found = false;
   if (m_referenceId >= 0) {
-    const int wasOn = SetReadAhead(0);
-    const int64_t pos = Position();
+    ReadAheadPause pause(m_reader);
+    const int64_t pos = m_reader.Pos();
     const int64_t savedPrev = m_prevReference;
     const int32_t savedStep = m_lastStep;
     PsPacketParser parser;
@@ -108,10 +108,9 @@ void CMPEGDemux::LookAhead() {
         m_prevReference = p;
       }
     }
-    if (pos >= 0) SeekTo(pos);
+    if (pos >= 0) m_reader.Seek(pos);
     m_prevReference = savedPrev;
     m_lastStep = savedStep;
-    SetReadAhead(unsigned(wasOn));
   }
   // Found or not, this jump counts for the reference and its own sighting is
   // skipped.
@@ -120,7 +119,7 @@ void CMPEGDemux::LookAhead() {
 }
 
 int CMPEGDemux::GetBlock(MEDIA_BLOCK* block, STREAM_GET_FLAG /*flag*/) {
-  if (!block || !m_hasReader || m_block.empty() || !block->pBuffer) return 0;
+  if (!block || !m_reader.Usable() || m_block.empty() || !block->pBuffer) return 0;
   const bool video = block->nType == MEDIA_BLOCK_VIDEO;
   if (!video && block->nType != MEDIA_BLOCK_AUDIO) return 0;
   MTBufferStream* buffer = video ? m_videoBuffer.get() : m_audioBuffer.get();
@@ -188,7 +187,7 @@ const StreamInfo* CMPEGDemux::FindStream(uint32_t streamID) const {
 // its time (100 ns), with *index moved there; -1 none or not reachable, -2 the
 // file ended first.
 int64_t CMPEGDemux::FindBlockDts(int64_t* index, const StreamInfo& stream) {
-  if (!SeekTo(m_baseOffset + *index * int64_t(kBlockSize))) return -1;
+  if (!m_reader.Seek(m_baseOffset + *index * int64_t(kBlockSize))) return -1;
   m_dataParser.Reset();
   const uint8_t ident = uint8_t(stream.dwStreamID);
   const bool video = IsVideoId(ident);
@@ -233,7 +232,7 @@ int64_t CMPEGDemux::TimeSeek(int64_t target, uint32_t streamID) {
       int64_t d = aim - found;
       if ((d >= 0 && d <= kSeekWindow) || found == previous) {
         // Stop at the start of the block that holds the time found.
-        SeekTo(m_baseOffset + index * int64_t(kBlockSize));
+        m_reader.Seek(m_baseOffset + index * int64_t(kBlockSize));
         return found;
       }
       if (d < 0 && d > -kSeekWindow) d = -kSeekWindow;
@@ -251,22 +250,23 @@ int64_t CMPEGDemux::TimeSeek(int64_t target, uint32_t streamID) {
   }
   index = firstIndex;
   const int64_t found = FindBlockDts(&index, *stream);
-  SeekTo(m_baseOffset + index * int64_t(kBlockSize));
+  m_reader.Seek(m_baseOffset + index * int64_t(kBlockSize));
   return found > 0 ? found : -1;
 }
 
 int64_t CMPEGDemux::Seek(int64_t target, int flag, uint32_t streamID) {
-  if (!m_hasReader || !m_info) return -1;
-  const int wasOn = SetReadAhead(0);
+  if (!m_reader.Usable() || !m_info) return -1;
   int64_t result = -1;
-  if (flag & DEMUX_SEEK_BLOCK) {
-    if (target >= 0 && target <= (INT64_MAX - m_baseOffset) / int64_t(kBlockSize) &&
-        SeekTo(m_baseOffset + target * int64_t(kBlockSize)))
-      result = target;
-  } else if (flag == DEMUX_SEEK_TIME || (flag & DEMUX_SEEK_TIME_ALT)) {
-    result = TimeSeek(target, streamID);
+  {
+    ReadAheadPause pause(m_reader);
+    if (flag & DEMUX_SEEK_BLOCK) {
+      if (target >= 0 && target <= (INT64_MAX - m_baseOffset) / int64_t(kBlockSize) &&
+          m_reader.Seek(m_baseOffset + target * int64_t(kBlockSize)))
+        result = target;
+    } else if (flag == DEMUX_SEEK_TIME || (flag & DEMUX_SEEK_TIME_ALT)) {
+      result = TimeSeek(target, streamID);
+    }
   }
-  SetReadAhead(unsigned(wasOn));
   ResetParsers();
   if (m_videoBuffer) m_videoBuffer->Reset();
   if (m_audioBuffer) m_audioBuffer->Reset();

@@ -1,7 +1,9 @@
 #pragma once
 // Which files the program stream demuxer takes at a glance: containers of
 // other kinds are refused, a pack header at byte 0 is ours, anything else is
-// decided by the start codes near the file's first quarter.
+// decided by the start codes near the file's first quarter. The check names
+// (`JudgeOtherFileHeard` and the single checks) are the system's own,
+// misspellings included.
 #include <cstddef>
 #include <cstdint>
 

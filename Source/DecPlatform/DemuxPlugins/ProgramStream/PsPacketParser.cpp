@@ -1,9 +1,11 @@
+// The program stream packet parser. Its three complaints on standard error
+// are the system's own lines and go through FixedOutput.h as they are.
 #include "PsPacketParser.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "FixedOutput.h"
 #include "PesHeader.h"
 
 namespace ps {
@@ -52,7 +54,7 @@ PsPacketParser::Header PsPacketParser::ReadPacketHeader(const uint8_t* packet, s
   if (status == PesStatus::kNeedMore) return shortOf;
   if (status != PesStatus::kOk || pes.syntax == kPesNoOptionalHeader) return Header::kBad;
   if (pes.tooMuchStuffing) {
-    if (IsVideoId(info.streamId)) fputs("too much stuffing\n", stderr);
+    if (IsVideoId(info.streamId)) PrintFixedErr("too much stuffing\n");
     return Header::kBad;
   }
   info.mpeg2 = pes.syntax == kPesMpeg2;
@@ -137,7 +139,7 @@ PsParseResult PsPacketParser::ParseBlock(const uint8_t* in, size_t inSize, PsPac
         mpeg2 = false;
         size = 12;
       } else {
-        fputs("weird pack header\n", stderr);
+        PrintFixedErr("weird pack header\n");
         return PsParseResult::kBadPack;
       }
       if (avail < size) {
@@ -150,7 +152,7 @@ PsParseResult PsPacketParser::ParseBlock(const uint8_t* in, size_t inSize, PsPac
     }
 
     if (code < 0xB9) {
-      if (!complained) fputs("looks like a video stream, not system stream\n", stderr);
+      if (!complained) PrintFixedErr("looks like a video stream, not system stream\n");
       complained = true;
       pos = p + 4;
       continue;

@@ -9,8 +9,8 @@
 #include "WaveHeader.h"
 
 bool CWaveDemuxer::Open(STREAM_READER reader) {
-  if (!reader.hStream) return false;
-  m_reader = reader;
+  m_reader = ReaderView(reader);
+  if (!m_reader.Usable()) return false;
   WaveHeader header;
   if (ParseWaveHeader(m_reader, &header) != WaveParse::Ok) return false;
   m_nByteRate = header.nByteRate;
@@ -19,7 +19,7 @@ bool CWaveDemuxer::Open(STREAM_READER reader) {
   m_nSeekUnit = header.nSeekUnit;
   m_format = std::move(header.format);
   m_llPosition = 0;
-  return m_reader.Seek(m_reader.hStream, m_llDataStart, 0) == 0;
+  return m_reader.Seek(m_llDataStart);
 }
 
 int CWaveDemuxer::GetBlockData(MEDIA_BLOCK* block, STREAM_GET_FLAG) {
@@ -28,13 +28,7 @@ int CWaveDemuxer::GetBlockData(MEDIA_BLOCK* block, STREAM_GET_FLAG) {
   const int64_t left = m_llDataSize - m_llPosition;
   if (left <= 0) return 0;
   const int want = int(std::min<int64_t>(kBlockSize, left));
-  int count = 0;
-  while (count < want) {
-    const int n = m_reader.Read(m_reader.hStream, block->pBuffer + count,
-                                static_cast<unsigned long>(want - count));
-    if (n <= 0) break;
-    count += n;
-  }
+  const int count = m_reader.Read(block->pBuffer, want);
   if (count == 0) return 0;
   block->nDataEnd = count;
   block->nDataOffset = 0;
@@ -53,7 +47,7 @@ int64_t CWaveDemuxer::Seek(int64_t target, int) {
   if (b < m_llDataSize && b % m_nSeekUnit != 0) b += m_nSeekUnit - b % m_nSeekUnit;
   if (b > m_llDataSize) b = m_llDataSize;
   m_llPosition = b;
-  m_reader.Seek(m_reader.hStream, m_llDataStart + b, 0);
+  m_reader.Seek(m_llDataStart + b);
   return target;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DemuxInterface.h"
+#include "ReaderView.h"
 
 class CWaveDemuxer {
  public:
@@ -23,7 +24,7 @@ class CWaveDemuxer {
   EXTRA_DATA* GetExtraData(uint32_t streamID) const;
 
  private:
-  STREAM_READER m_reader{};
+  ReaderView m_reader;
   int32_t m_nByteRate = 0;
   int32_t m_nSeekUnit = 2;  // seeks land on a multiple of this many bytes
   int64_t m_llDataSize = 0;

@@ -60,12 +60,12 @@ uint64_t ReadFormat(WaveHeader* h) {
   return rate;
 }
 
-const wchar_t* NameOf(const STREAM_READER& reader) {
-  const wchar_t* name = reader.GetFileName ? reader.GetFileName(reader.hStream) : nullptr;
+const wchar_t* NameOf(const ReaderView& reader) {
+  const wchar_t* name = reader.FileName();
   return name ? name : L"";
 }
 
-WaveParse Damaged(const STREAM_READER& reader, const wchar_t* why) {
+WaveParse Damaged(const ReaderView& reader, const wchar_t* why) {
   LogEx(L"WAV: [%ls] %ls.", NameOf(reader), why);
   return WaveParse::Damaged;
 }
@@ -88,31 +88,20 @@ uint32_t WaveCodecFourCC(const WaveHeader& header) {
   }
 }
 
-int ReadAt(const STREAM_READER& reader, int64_t offset, unsigned char* buffer, int count) {
-  if (!reader.hStream || reader.Seek(reader.hStream, offset, 0) != 0) return 0;
-  int done = 0;
-  while (done < count) {
-    const int n = reader.Read(reader.hStream, buffer + done, static_cast<unsigned long>(count - done));
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
-}
-
-WaveParse ParseWaveHeader(const STREAM_READER& reader, WaveHeader* header) {
-  if (!reader.hStream || !header) return WaveParse::NotWave;
+WaveParse ParseWaveHeader(const ReaderView& reader, WaveHeader* header) {
+  if (!reader.Usable() || !header) return WaveParse::NotWave;
   unsigned char riff[12];
-  if (ReadAt(reader, 0, riff, sizeof(riff)) != int(sizeof(riff))) return WaveParse::NotWave;
+  if (!reader.ReadAt(0, riff, int(sizeof(riff)))) return WaveParse::NotWave;
   if (memcmp(riff, "RIFF", 4) != 0 || memcmp(riff + 8, "WAVE", 4) != 0) return WaveParse::NotWave;
 
-  const int64_t length = reader.GetLength(reader.hStream);
+  const int64_t length = reader.Length();
   WaveHeader h;
   bool haveFormat = false;
   int64_t offset = 12;
   for (int i = 0;; ++i) {
     if (i == kMaxChunks) return Damaged(reader, L"too many chunks before the sample data");
     unsigned char head[8];
-    if (offset + 8 > length || ReadAt(reader, offset, head, 8) != 8)
+    if (offset + 8 > length || !reader.ReadAt(offset, head, 8))
       return Damaged(reader, haveFormat ? L"no data chunk" : L"no fmt chunk");
     ByteReader chunk(head, sizeof(head));
     chunk.Skip(4);
@@ -126,7 +115,7 @@ WaveParse ParseWaveHeader(const STREAM_READER& reader, WaveHeader* header) {
       // format record can declare.
       const int want = int(std::min<uint32_t>(size, kMaxFmtBytes));
       h.format.resize(size_t(want));
-      const int got = ReadAt(reader, body, h.format.data(), want);
+      const int got = reader.ReadUpToAt(body, h.format.data(), want);
       if (got < kFmtFieldBytes) return Damaged(reader, L"fmt chunk cut short");
       h.format.resize(size_t(got));
       const uint64_t rate = ReadFormat(&h);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "StreamReader.h"
+#include "ReaderView.h"
 
 struct WaveHeader {
   uint16_t nFormatTag = 0;
@@ -28,11 +28,8 @@ enum class WaveParse {
 };
 
 // Walks the chunks from the start of the file to "fmt " and "data".
-WaveParse ParseWaveHeader(const STREAM_READER& reader, WaveHeader* header);
+WaveParse ParseWaveHeader(const ReaderView& reader, WaveHeader* header);
 
 // The codec FourCC the PCM plug-in knows the coding by; "PCM " for codings
 // it has no entry for.
 uint32_t WaveCodecFourCC(const WaveHeader& header);
-
-// Reads count bytes at offset; returns the bytes read.
-int ReadAt(const STREAM_READER& reader, int64_t offset, unsigned char* buffer, int count);

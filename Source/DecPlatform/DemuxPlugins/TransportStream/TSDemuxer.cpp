@@ -35,7 +35,7 @@ TSDemuxer::~TSDemuxer() {
 }
 
 void TSDemuxer::Close() {
-  m_reader.reset();
+  m_reader = ReaderView();
   if (m_info) AVInfoRelease(m_info);
   m_info = nullptr;
   m_packetCounter = 0;
@@ -44,16 +44,15 @@ void TSDemuxer::Close() {
 
 int TSDemuxer::Open(STREAM_READER reader, uint32_t /*fourcc*/, DEMUX_STYLE /*style*/) {
   Close();
-  if (!reader.hStream || !reader.Seek || !reader.Read) return 0;
-  m_reader = std::make_unique<STREAM_READER>(reader);
-  TsReader r(m_reader.get());
+  const ReaderView r(reader);
+  if (!r.Usable()) return 0;
   const int previous = r.EnableReadAhead(0);
-  m_info = TSGetFileInfo(m_reader.get(), &m_packetSize, &m_startOffset);
+  m_info = TSGetFileInfo(&reader, m_parsers, &m_packetSize, &m_startOffset);
   if (!m_info) {
     if (previous) r.EnableReadAhead(1);
-    m_reader.reset();
     return 0;
   }
+  m_reader = r;
   m_packetCounter = 0;
   r.EnableReadAhead(1);
   r.Seek(m_startOffset);
@@ -67,8 +66,8 @@ int TSDemuxer::StreamType(unsigned id) const {
 }
 
 int TSDemuxer::get_block(MEDIA_BLOCK* block, STREAM_GET_FLAG flag) {
-  if (!m_reader || !block || !block->pBuffer) return 0;
-  const TsReader r(m_reader.get());
+  if (!m_reader.Usable() || !block || !block->pBuffer) return 0;
+  const ReaderView& r = m_reader;
   const unsigned wanted = block->dwStreamID & 0xFFFF;
   if (flag == STREAM_GET_STREAM && !FindStream(m_info, (unsigned short)wanted)) return 0;
   uint8_t* packet = block->pBuffer;
@@ -86,7 +85,7 @@ int TSDemuxer::get_block(MEDIA_BLOCK* block, STREAM_GET_FLAG flag) {
         LogEx(L"[dmpTransportStream] sync lost at %lld", (long long)lost);
         return 0;
       }
-      if (!r.Seek(at) || r.Read(packet, m_packetSize) != m_packetSize) return 0;
+      if (!r.ReadAt(at, packet, m_packetSize)) return 0;
     }
     const unsigned pid = TsPid(packet);
     if (flag == STREAM_GET_STREAM && pid != wanted) continue;
@@ -129,12 +128,12 @@ int TSDemuxer::GetBlock(MEDIA_BLOCK* block, STREAM_GET_FLAG flag) {
 }
 
 int64_t TSDemuxer::ReviseTimeStamp(MEDIA_BLOCK* block, int64_t delta, int64_t previousStep) {
-  if (!m_reader || !block) return 0;
+  if (!m_reader.Usable() || !block) return 0;
   const unsigned reference = m_info && m_info->nProgramCount > 0 ? m_info->pPrograms[0].dwAudioID : 0;
   if (reference != 0 && block->dwStreamID == reference) return previousStep - delta;
   const int referenceType = StreamType(reference);
   if (referenceType != AV_STREAM_TYPE_VIDEO && referenceType != AV_STREAM_TYPE_AUDIO) return 0;
-  const TsReader r(m_reader.get());
+  const ReaderView& r = m_reader;
   const int64_t position = r.Pos();
   int64_t correction = 0;
   {
@@ -145,7 +144,7 @@ int64_t TSDemuxer::ReviseTimeStamp(MEDIA_BLOCK* block, int64_t delta, int64_t pr
   return correction;
 }
 
-int64_t TSDemuxer::ReferenceCorrection(const TsReader& r, const MEDIA_BLOCK* block, int64_t delta,
+int64_t TSDemuxer::ReferenceCorrection(const ReaderView& r, const MEDIA_BLOCK* block, int64_t delta,
                                        unsigned reference, int referenceType) {
   const int64_t target = block->llDTS - delta;  // the block's previous uncorrected time
   int64_t index = (r.Pos() - m_startOffset) / m_packetSize - 1;
@@ -183,17 +182,17 @@ int64_t TSDemuxer::ReferenceCorrection(const TsReader& r, const MEDIA_BLOCK* blo
   return 2 * t2 - t1 - t3;
 }
 
-bool TSDemuxer::LandAt(const TsReader& r, int64_t packetIndex) {
+bool TSDemuxer::LandAt(const ReaderView& r, int64_t packetIndex) {
   if (!r.Seek(m_startOffset + packetIndex * m_packetSize)) return false;
   m_packetCounter = (r.Pos() - m_startOffset) / m_packetSize;
   return true;
 }
 
 int64_t TSDemuxer::Seek(int64_t position, int flags, unsigned streamID) {
-  if (!m_reader || !m_info) return -1;
+  if (!m_reader.Usable() || !m_info) return -1;
   m_pes.clear();
   m_revision.clear();
-  const TsReader r(m_reader.get());
+  const ReaderView& r = m_reader;
   ReadAheadPause pause(r);
 
   if (flags & DEMUX_SEEK_BLOCK) {
@@ -266,10 +265,9 @@ int64_t TSDemuxer::Seek(int64_t position, int flags, unsigned streamID) {
 EXTRA_DATA* TSDemuxer::GetExtraData(unsigned streamID) {
   const unsigned id = streamID & 0xFFFF;
   const StreamInfo* s = FindStream(m_info, (unsigned short)id);
-  if (!m_reader || !s || (s->dwFourCC != FourCC("TVC1") && s->dwFourCC != FourCC("VC1 ")))
+  if (!m_reader.Usable() || !s || (s->dwFourCC != FourCC("TVC1") && s->dwFourCC != FourCC("VC1 ")))
     return nullptr;
-  const TsReader r(m_reader.get());
-  ReadAheadPause pause(r);
+  ReadAheadPause pause(m_reader);
   const int64_t counter = m_packetCounter;
   Seek(0, DEMUX_SEEK_BLOCK, id);
 

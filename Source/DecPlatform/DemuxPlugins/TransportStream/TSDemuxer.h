@@ -3,14 +3,15 @@
 // repaired per stream, seeking by time or by packet index.
 #include <cstdint>
 #include <map>
-#include <memory>
 
+#include "DecoderHub/CodecParsers.h"
 #include "DemuxInterface.h"
+#include "ReaderView.h"
 #include "TsPackets.h"
 
 class TSDemuxer {
  public:
-  TSDemuxer() = default;
+  explicit TSDemuxer(const CodecParsers& parsers) : m_parsers(parsers) {}
   ~TSDemuxer();
   TSDemuxer(const TSDemuxer&) = delete;
   TSDemuxer& operator=(const TSDemuxer&) = delete;
@@ -36,15 +37,16 @@ class TSDemuxer {
 
   int get_block(MEDIA_BLOCK* block, STREAM_GET_FLAG flag);
   int64_t ReviseTimeStamp(MEDIA_BLOCK* block, int64_t delta, int64_t previousStep);
-  int64_t ReferenceCorrection(const TsReader& reader, const MEDIA_BLOCK* block, int64_t delta,
+  int64_t ReferenceCorrection(const ReaderView& reader, const MEDIA_BLOCK* block, int64_t delta,
                               unsigned reference, int referenceType);
   int StreamType(unsigned id) const;
-  bool LandAt(const TsReader& reader, int64_t packetIndex);
+  bool LandAt(const ReaderView& reader, int64_t packetIndex);
 
   int32_t m_packetSize = 0;
   int32_t m_startOffset = 0;
   int64_t m_packetCounter = 0;
-  std::unique_ptr<STREAM_READER> m_reader;
+  CodecParsers m_parsers;
+  ReaderView m_reader;  // not Usable while closed
   MEDIA_FILE_INFO* m_info = nullptr;
   // One parser per PID, so that interleaved streams never cut each other's payload.
   std::map<unsigned, PESContext> m_pes;

@@ -164,7 +164,7 @@ void ParseBlock(PESContext* context, MEDIA_BLOCK* block, int packetSize, int ada
   }
 }
 
-int64_t find_block_dts(PESContext* context, const TsReader& reader, int64_t& packetIndex,
+int64_t find_block_dts(PESContext* context, const ReaderView& reader, int64_t& packetIndex,
                        int maxPackets, int packetSize, int startOffset, AV_STREAM_TYPE type,
                        unsigned pid, int backward) {
   uint8_t packet[1024];
@@ -176,8 +176,7 @@ int64_t find_block_dts(PESContext* context, const TsReader& reader, int64_t& pac
       const int64_t index = packetIndex - i;
       if (index < 0 || !reader.Seek(startOffset + index * packetSize)) return -1;
     }
-    const int n = reader.Read(packet, packetSize);
-    if (n < packetSize) {
+    if (!reader.ReadFull(packet, packetSize)) {
       if (!backward) return -1;  // the end of the file: nothing further gives a time
       continue;
     }
@@ -198,7 +197,7 @@ int64_t find_block_dts(PESContext* context, const TsReader& reader, int64_t& pac
   return -1;
 }
 
-int64_t find_last_continuous_block(const TsReader& reader, int /*startOffset*/, int64_t position,
+int64_t find_last_continuous_block(const ReaderView& reader, int /*startOffset*/, int64_t position,
                                    int packetSize) {
   constexpr int kWindow = 2048;
   constexpr int kMaxWindows = 5120;  // 10 MiB back at most
@@ -222,7 +221,7 @@ int64_t find_last_continuous_block(const TsReader& reader, int /*startOffset*/, 
   return remembered;
 }
 
-int64_t TsResync(const TsReader& reader, int64_t position, int packetSize) {
+int64_t TsResync(const ReaderView& reader, int64_t position, int packetSize) {
   uint8_t scratch[1024] = {};
   if (!reader.Seek(position)) return -1;
   const int n = reader.Read(scratch, int(sizeof(scratch)));

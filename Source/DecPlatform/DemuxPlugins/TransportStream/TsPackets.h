@@ -1,12 +1,13 @@
 #pragma once
 // Packet-level routines of the transport stream demuxer: packet size and
 // first-packet offset, sync chains, payload ranges, PES headers reassembled
-// across packets, and time-stamp searches over the file.
+// across packets, and time-stamp searches over the file. `CalcFeild` is the
+// system's own name, misspelt as it is.
 #include <cstdint>
 
 #include "DemuxInterface.h"
 #include "PesHeader.h"
-#include "TsReader.h"
+#include "ReaderView.h"
 
 constexpr int kTsPacketSize = 188;  // the transport packet; M2TS and 204-byte packets carry more
 constexpr uint8_t kTsSync = 0x47;
@@ -57,15 +58,15 @@ void ParseBlock(PESContext* context, MEDIA_BLOCK* block, int packetSize, int ada
 // The llDTS of the first packet from packetIndex on (or back from it) of the
 // PID (0: any) whose PES header gives one, with packetIndex moved to it; -1
 // when none does within maxPackets.
-int64_t find_block_dts(PESContext* context, const TsReader& reader, int64_t& packetIndex,
+int64_t find_block_dts(PESContext* context, const ReaderView& reader, int64_t& packetIndex,
                        int maxPackets, int packetSize, int startOffset, AV_STREAM_TYPE type,
                        unsigned pid, int backward);
 
 // The file position of a sync byte in a synchronised stretch at or before
 // position, or -1.
-int64_t find_last_continuous_block(const TsReader& reader, int startOffset, int64_t position,
+int64_t find_last_continuous_block(const ReaderView& reader, int startOffset, int64_t position,
                                    int packetSize);
 
 // After a lost sync byte at position: the position of the next packet of a
 // chain of at least 3 further sync bytes within 1024 bytes, or -1.
-int64_t TsResync(const TsReader& reader, int64_t position, int packetSize);
+int64_t TsResync(const ReaderView& reader, int64_t position, int packetSize);

@@ -1,8 +1,11 @@
+// The transport stream probe. Its "forward = " line (and the table dumps of
+// TsTableDump.cpp) are the system's own and go to standard output through
+// FixedOutput.h; the stream-type table keeps the system's own names,
+// misspellings included ("SO/IEC 11172 Audio", "auxillary").
 #include "TsProbe.h"
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,13 +21,14 @@
 #include <dvbpsi/pmt.h>
 // clang-format on
 
-#include "DecoderHub/DecoderHub.h"
 #include "FindStream.h"
+#include "FixedOutput.h"
 #include "LogClient.h"
 #include "PortTypes.h"
 #include "PortUtils.h"
 #include "TimeBase.h"
 #include "TsPackets.h"
+#include "TsTableDump.h"
 
 namespace {
 
@@ -87,7 +91,7 @@ bool UsesParseContext(uint32_t fourcc, bool* video) {
 // when it is lost; at most maxPackets reads.
 class PacketWalker {
  public:
-  PacketWalker(const TsReader& reader, int packetSize, int64_t start, int maxPackets)
+  PacketWalker(const ReaderView& reader, int packetSize, int64_t start, int maxPackets)
       : m_reader(reader), m_size(packetSize), m_pos(start), m_left(maxPackets) {
     m_ok = m_reader.Seek(start);
   }
@@ -95,8 +99,7 @@ class PacketWalker {
   bool Next(uint8_t* packet) {
     while (m_ok && m_left > 0) {
       --m_left;
-      const int n = m_reader.Read(packet, m_size);
-      if (n < m_size) return m_ok = false;
+      if (!m_reader.ReadFull(packet, m_size)) return m_ok = false;
       if (packet[0] == kTsSync) {
         m_pos += m_size;
         return true;
@@ -118,7 +121,7 @@ class PacketWalker {
   }
 
  private:
-  const TsReader& m_reader;
+  const ReaderView& m_reader;
   int m_size;
   int64_t m_pos;
   int m_left;
@@ -173,8 +176,7 @@ struct MapState {
 void ReceivePAT(void* data, dvbpsi_pat_t* table) {
   MEDIA_FILE_INFO* info = static_cast<MEDIA_FILE_INFO*>(data);
   if (!table) return;
-  printf("PAT: ts_id %u version %u current_next %d\n", table->i_ts_id, table->i_version,
-         int(table->b_current_next));
+  DumpPat(table);
   // Only the first table counts; a later one would list the programs again.
   if (info && info->nProgramCount == 0) {
     for (dvbpsi_pat_program_t* p = table->p_first_program; p; p = p->p_next)
@@ -186,10 +188,7 @@ void ReceivePAT(void* data, dvbpsi_pat_t* table) {
 void ReceivePMT(void* data, dvbpsi_pmt_t* table) {
   MapState* state = static_cast<MapState*>(data);
   if (!table) return;
-  printf("PMT: program %u version %u pcr_pid %u\n", table->i_program_number, table->i_version,
-         table->i_pcr_pid);
-  for (dvbpsi_descriptor_t* d = table->p_first_descriptor; d; d = d->p_next)
-    printf("  descriptor 0x%02x, %u bytes\n", d->i_tag, d->i_length);
+  DumpPmt(table);
   MEDIA_FILE_INFO* info = state ? state->info : nullptr;
   ProgramInfo* program = nullptr;
   for (int32_t i = 0; info && i < info->nProgramCount; ++i)
@@ -240,7 +239,8 @@ struct StreamScan {
 
 class Probe {
  public:
-  explicit Probe(STREAM_READER* reader) : m_reader(reader) {}
+  Probe(const STREAM_READER* reader, const CodecParsers& parsers)
+      : m_reader(reader), m_parsers(parsers) {}
   ~Probe() {
     if (m_info) AVInfoRelease(m_info);
   }
@@ -252,6 +252,7 @@ class Probe {
   bool AssociationPass();
   void MapPass();
   void ParameterPass();
+  int ParseDetails(StreamInfo* s, MEDIA_BLOCK* block, PARSE_CONTEXT* context, bool video);
   void ReleaseParseContexts();
   void FirstStampPass();
   void LastStampPass(double estimate);
@@ -259,7 +260,8 @@ class Probe {
   bool AllHaveLast() const;
   void Finish();
 
-  TsReader m_reader;
+  ReaderView m_reader;
+  CodecParsers m_parsers;
   MEDIA_FILE_INFO* m_info = nullptr;
   int m_size = 0;
   int m_offset = 0;
@@ -362,9 +364,7 @@ void Probe::ParameterPass() {
           it->second.context.nState = PARSE_STATE_BLOCK;
           context = &it->second.context;
         }
-        const int result =
-            video ? AVParseVideoInfo(s->dwFourCC, &block, context, &s->videoInfo, &s->nBitrate, nullptr)
-                  : AVParseAudioInfo(s->dwFourCC, &block, context, &s->audioInfo, &s->nBitrate, nullptr);
+        const int result = ParseDetails(s, &block, context, video);
         if (result == -1) s->nParseState = -1;
       }
     }
@@ -372,14 +372,24 @@ void Probe::ParameterPass() {
   }
 }
 
+int Probe::ParseDetails(StreamInfo* s, MEDIA_BLOCK* block, PARSE_CONTEXT* context, bool video) {
+  if (video)
+    return m_parsers.ParseVideo ? m_parsers.ParseVideo(s->dwFourCC, block, context, &s->videoInfo,
+                                                       &s->nBitrate, nullptr)
+                                : -1;
+  return m_parsers.ParseAudio ? m_parsers.ParseAudio(s->dwFourCC, block, context, &s->audioInfo,
+                                                     &s->nBitrate, nullptr)
+                              : -1;
+}
+
 void Probe::ReleaseParseContexts() {
   for (auto& entry : m_parse) {
     ParseEntry& e = entry.second;
     e.context.nState = PARSE_STATE_LAST;
-    if (e.video)
-      AVParseVideoInfo(e.fourcc, nullptr, &e.context, nullptr, nullptr, nullptr);
-    else
-      AVParseAudioInfo(e.fourcc, nullptr, &e.context, nullptr, nullptr, nullptr);
+    if (e.video && m_parsers.ParseVideo)
+      m_parsers.ParseVideo(e.fourcc, nullptr, &e.context, nullptr, nullptr, nullptr);
+    else if (!e.video && m_parsers.ParseAudio)
+      m_parsers.ParseAudio(e.fourcc, nullptr, &e.context, nullptr, nullptr, nullptr);
   }
   m_parse.clear();
 }
@@ -446,7 +456,7 @@ void Probe::LastStampPass(double estimate) {
   int64_t lowest = last;  // the earliest position read so far
   for (int i = 0; i < kBackwardPackets && r >= m_offset; ++i) {
     lowest = r;
-    if (m_reader.Seek(r) && m_reader.Read(packet, m_size) == m_size) {
+    if (m_reader.ReadAt(r, packet, m_size)) {
       if (packet[0] != kTsSync) {
         if (++bad > kMaxBadSyncs) return;
         Log(L"[dmpTransportStream] Error Block '0x47 != buf[0]'");
@@ -483,7 +493,7 @@ void Probe::LastStampPass(double estimate) {
       }
       LastStampOf(packet, limit, estimate);
     }
-    printf("forward = %d %lld bytes\r\n", w, (long long)w * kWindowPackets * m_size);
+    PrintFixedOut("forward = %d %lld bytes\r\n", w, (long long)w * kWindowPackets * m_size);
     if (AllHaveLast()) return;
     r = start;
   }
@@ -617,7 +627,7 @@ int MediaInfoFinish(const MEDIA_FILE_INFO* info) {
   return 1;
 }
 
-double GetAvgLength(const TsReader& reader, const MEDIA_FILE_INFO* info, int packetSize,
+double GetAvgLength(const ReaderView& reader, const MEDIA_FILE_INFO* info, int packetSize,
                     int startOffset, double seconds, int* /*unused*/) {
   if (!info || packetSize <= 0) return 0;
   const int64_t position = reader.Pos();
@@ -653,13 +663,14 @@ double GetAvgLength(const TsReader& reader, const MEDIA_FILE_INFO* info, int pac
   return double(reader.Length() - startOffset) / double(bytesPerSecond);
 }
 
-MEDIA_FILE_INFO* TSGetFileInfo(STREAM_READER* reader, int* packetSize, int* startOffset) {
-  Probe probe(reader);
+MEDIA_FILE_INFO* TSGetFileInfo(const STREAM_READER* reader, const CodecParsers& parsers,
+                               int* packetSize, int* startOffset) {
+  Probe probe(reader, parsers);
   return probe.Run(packetSize, startOffset);
 }
 
-MEDIA_FILE_INFO* TSGetFileInfo(STREAM_READER* reader) {
-  if (!reader || !reader->Read || !reader->Seek) return nullptr;
+MEDIA_FILE_INFO* TSGetFileInfo(const STREAM_READER* reader, const CodecParsers& parsers) {
+  if (!ReaderView(reader).Usable()) return nullptr;
   int size = 0, offset = 0;
-  return TSGetFileInfo(reader, &size, &offset);
+  return TSGetFileInfo(reader, parsers, &size, &offset);
 }

@@ -4,9 +4,10 @@
 // start times and durations.
 #include <cstdint>
 
+#include "DecoderHub/CodecParsers.h"
 #include "MediaInfo.h"
 #include "StreamReader.h"
-#include "TsReader.h"
+#include "ReaderView.h"
 
 // One row of the program-map stream types this demuxer knows.
 struct TsStreamType {
@@ -28,11 +29,12 @@ int MediaInfoFinish(const MEDIA_FILE_INFO* info);
 
 // A duration estimate (seconds) from the video bit rate over the first
 // `seconds` of the file; 0 when there is no estimate.
-double GetAvgLength(const TsReader& reader, const MEDIA_FILE_INFO* info, int packetSize,
+double GetAvgLength(const ReaderView& reader, const MEDIA_FILE_INFO* info, int packetSize,
                     int startOffset, double seconds, int* unused);
 
-// The record of a transport stream file, or null. On success the packet size
-// and start offset go through the pointers, and the reader stands at the
-// first packet.
-MEDIA_FILE_INFO* TSGetFileInfo(STREAM_READER* reader, int* packetSize, int* startOffset);
-MEDIA_FILE_INFO* TSGetFileInfo(STREAM_READER* reader);
+// The record of a transport stream file, or null; the codec parsers give
+// the streams' details. On success the packet size and start offset go
+// through the pointers, and the reader stands at the first packet.
+MEDIA_FILE_INFO* TSGetFileInfo(const STREAM_READER* reader, const CodecParsers& parsers,
+                               int* packetSize, int* startOffset);
+MEDIA_FILE_INFO* TSGetFileInfo(const STREAM_READER* reader, const CodecParsers& parsers);

@@ -109,6 +109,27 @@ inline double PicturePsnr(const MEDIA_FRAME* f, const RawVideo& ref, size_t i) {
   return 10 * std::log10(255.0 * 255.0 / (sum / double(n)));
 }
 
+// Decodes every picture of a file through the video decoder object and
+// checks each against the reference picture of the same index; answers how
+// many there were.
+inline size_t ExpectEveryPictureMatches(FrontApi& front, const std::wstring& path, const RawVideo& reference,
+                                        double minPsnr = 40.0) {
+  VideoDecoder* d = front.VDInit(path.c_str(), nullptr, nullptr, 0);
+  EXPECT_NE(d, nullptr);
+  if (!d) return 0;
+  size_t count = 0;
+  for (MEDIA_FRAME* f = d->GetFrame(); f; f = d->Forward(1) == 1 ? d->GetFrame() : nullptr) {
+    if (count >= reference.Count()) {
+      ADD_FAILURE() << "more pictures than ffmpeg decodes";
+      break;
+    }
+    EXPECT_GE(PicturePsnr(f, reference, count), minPsnr) << "picture " << count;
+    ++count;
+  }
+  front.VDRelease(d);
+  return count;
+}
+
 // The reference picture nearest to a decoded one: its index and PSNR.
 inline std::pair<int, double> BestMatch(const MEDIA_FRAME* f, const RawVideo& ref) {
   std::pair<int, double> best{-1, 0};

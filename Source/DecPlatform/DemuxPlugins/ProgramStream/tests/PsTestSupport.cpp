@@ -49,7 +49,7 @@ int FakeAudio(uint32_t fourcc, MEDIA_BLOCK* block, PARSE_CONTEXT*, xAudioInfo* i
 
 }  // namespace
 
-ps::CodecParsers FakeParsers() { return {FakeVideo, FakeAudio}; }
+CodecParsers FakeParsers() { return {FakeVideo, FakeAudio}; }
 
 std::string MakeClip(const std::string& dir, const std::string& name, const Clip& c) {
   const std::string out = dir + "/" + name;

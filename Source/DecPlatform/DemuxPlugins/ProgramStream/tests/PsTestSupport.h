@@ -25,7 +25,7 @@ struct ParseCall {
   int end;
 };
 std::vector<ParseCall>& ParseCalls();
-ps::CodecParsers FakeParsers();
+CodecParsers FakeParsers();
 
 // ffmpeg fixtures of a few seconds of 176x144 pictures.
 struct Clip {

@@ -26,7 +26,7 @@ struct Opened {
 
   explicit Opened(std::vector<uint8_t> bytes) {
     mem = std::make_unique<MemoryReader>(std::move(bytes));
-    demux = std::make_unique<TSDemuxer>();
+    demux = std::make_unique<TSDemuxer>(CodecParsers{});
     if (!demux->Open(*mem->Reader(), FourCC("TS  "), 0)) demux.reset();
     buffer.resize(204);
     block.pBuffer = buffer.data();

@@ -19,11 +19,11 @@ bool Exercise(const std::vector<uint8_t>& bytes) {
   {
     MemoryReader mem(bytes);
     int size = 0, offset = 0;
-    MEDIA_FILE_INFO* info = TSGetFileInfo(mem.Reader(), &size, &offset);
+    MEDIA_FILE_INFO* info = TSGetFileInfo(mem.Reader(), CodecParsers{}, &size, &offset);
     AVInfoRelease(info);
   }
   MemoryReader mem(bytes);
-  TSDemuxer demux;
+  TSDemuxer demux(CodecParsers{});
   if (!demux.Open(*mem.Reader(), FourCC("TS  "), 0)) return false;
   std::vector<uint8_t> buffer(size_t(demux.GetMaxBlockSize()));
   MEDIA_BLOCK block = {};

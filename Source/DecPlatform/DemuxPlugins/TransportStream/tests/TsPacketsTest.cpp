@@ -181,7 +181,7 @@ TEST(TsSearch, FindBlockDtsMovesTheIndexToThePacket) {
   b.Pes(0x100, 0xE0, 5000, 3000, std::vector<uint8_t>(10));  // 3: video with DTS
   b.Pes(0x101, 0xC0, 4000, -1, std::vector<uint8_t>(10));  // 4: audio
   MemoryReader mem(b.Bytes());
-  TsReader reader(mem.Reader());
+  ReaderView reader(mem.Reader());
   struct Case {
     const char* what;
     int64_t from;
@@ -216,7 +216,7 @@ TEST(TsSearch, LastContinuousBlockBeforeDamage) {
   std::mt19937 rng(3);
   for (int i = 0; i < 5000; ++i) bytes.push_back(uint8_t(rng() % 0x40));
   MemoryReader mem(bytes);
-  TsReader reader(mem.Reader());
+  ReaderView reader(mem.Reader());
   const int64_t at = find_last_continuous_block(reader, 0, int64_t(bytes.size()), 188);
   ASSERT_GE(at, 0);
   EXPECT_LT(at, int64_t(good));
@@ -226,7 +226,7 @@ TEST(TsSearch, LastContinuousBlockBeforeDamage) {
   std::vector<uint8_t> noise(50000);
   for (auto& b : noise) b = uint8_t(rng() % 0x40);
   MemoryReader none(noise);
-  TsReader noiseReader(none.Reader());
+  ReaderView noiseReader(none.Reader());
   EXPECT_EQ(find_last_continuous_block(noiseReader, 0, int64_t(noise.size()), 188), -1);
 }
 

@@ -29,7 +29,7 @@ struct Probed {
 Probed ProbeBytes(const std::vector<uint8_t>& bytes) {
   MemoryReader mem(bytes);
   Probed p;
-  p.info.reset(TSGetFileInfo(mem.Reader(), &p.size, &p.offset));
+  p.info.reset(TSGetFileInfo(mem.Reader(), HostCodecParsers(), &p.size, &p.offset));
   EXPECT_EQ(mem.ReadAhead(), 0);
   return p;
 }
@@ -180,7 +180,7 @@ TEST_F(TsProbeTest, StreamWithoutTimeStampsMovesNoOtherStartAndEndsEveryPass) {
   const int64_t huge = (int64_t(2) << 30) / (packets * 188) * (packets * 188);
   MemoryReader mem(unit, huge);
   int size = 0, offset = 0;
-  InfoPtr info(TSGetFileInfo(mem.Reader(), &size, &offset));
+  InfoPtr info(TSGetFileInfo(mem.Reader(), HostCodecParsers(), &size, &offset));
   ASSERT_TRUE(info);
   EXPECT_LT(mem.BytesRead(), int64_t(400) << 20) << "a probing pass read too much";
   const ProgramInfo& prog = info->pPrograms[0];

@@ -1,0 +1,13 @@
+#pragma once
+// The media record of an MPEG program stream file.
+#include "DecoderHub/CodecParsers.h"
+#include "MediaInfo.h"
+#include "StreamReader.h"
+
+namespace ps {
+
+// Only files named with one of the plug-in's extensions are analysed; null
+// when not ours. The record is the caller's.
+MEDIA_FILE_INFO* PsFileInfo(const STREAM_READER& reader, const CodecParsers& parsers);
+
+}  // namespace ps
