@@ -130,6 +130,7 @@ class GLThreadImageView : public BaseSubView, public BaseThread, public IYv12Vie
 class GLYV12View : public GLThreadImageView {
  public:
   GLYV12View();
+  ~GLYV12View() override;
   int Create(WindowRef parent, const VRECT& rect, unsigned long a, unsigned long b) override;
   QWidget* GetHwnd() override;
   int ShowYV12Image(tagBITMAPINFO* header, unsigned char* bits) override;

@@ -6,6 +6,11 @@
 
 GLYV12View::GLYV12View() { InitYuvTables(); }
 
+// A render thread that has only just started still finds its body through
+// the object's virtual table: it ends before the destructors below this
+// one change that table.
+GLYV12View::~GLYV12View() { Stop(); }
+
 IYv12View* MakeYv12View() { return new GLYV12View; }
 
 int GLYV12View::Create(WindowRef parent, const VRECT& rect, unsigned long a, unsigned long b) {

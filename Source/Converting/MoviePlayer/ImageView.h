@@ -45,8 +45,11 @@ class IYv12View {
 // A GL view in the parent window at rect (window coordinates), or, with a
 // null parent, a resizable top-level window holding one; null on failure.
 MV_CAPI IYv12View* EVCreate(WindowRef parent, const tagRECT* rect);
+// Waits for the picture calls running on the view; one EVCreate did not
+// make, or already destroyed, is ignored.
 MV_CAPI void EVDestroy(IYv12View* view);
-// A null header (or picture) clears the picture.
+// A null header (or picture) clears the picture. A call racing EVDestroy
+// either ends before the view goes or returns 0.
 MV_CAPI int EVShowImage(IYv12View* view, tagBITMAPINFO* header, unsigned char* bits);
 MV_CAPI int EVShowYUVImage(IYv12View* view, const YUVImage* picture);
 MV_CAPI int EVShowDib();

@@ -14,17 +14,6 @@
 using namespace viewtest;
 using mvgui::Near;
 
-#if defined(__SANITIZE_ADDRESS__)
-// With a GL surface shown, Mesa's software renderer leaves two small blocks
-// whose callers keep no frame pointer, so their stacks name no library a
-// suppression could match. Leaks are checked in the other test programs of
-// these libraries; address and undefined-behaviour checks stay on here.
-// (The asan preset leaves detect_leaks to its default so that this holds.)
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-  return "detect_leaks=0";
-}
-#endif
-
 namespace {
 
 const QColor kShownRed(254, 0, 0), kShownBlue(0, 0, 254), kWhite(255, 255, 255), kGrey(0xC0, 0xC0, 0xC0);
