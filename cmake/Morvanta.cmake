@@ -6,7 +6,7 @@
 #       run-time plug-in <app>/<folder>/<name>.dylib
 #   mv_program(name SOURCES ... [LINKS ...])
 #       executable <app>/<name>
-#   mv_test(name SOURCES ... [LINKS ...] [ENV VAR=value ...] [GUI|OFFSCREEN] [LABEL label])
+#   mv_test(name SOURCES ... [LINKS ...] [ENV VAR=value ...] [GUI|OFFSCREEN] [LABEL label] [SERIAL])
 #       GoogleTest program in <build>/tests, run by CTest with the
 #       application folder named by MORVANTA_APP_DIR. GUI runs it (and its
 #       test discovery) on its own Xvfb server with software OpenGL;
@@ -91,7 +91,7 @@ function(mv_test name)
   if(NOT MV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "GUI;OFFSCREEN" "LABEL" "ENV" ${ARGN})
+  cmake_parse_arguments(T "GUI;OFFSCREEN;SERIAL" "LABEL" "ENV" ${ARGN})
   add_executable(${name})
   _mv_common(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE mv_testmain GTest::gtest GTest::gmock)
@@ -136,6 +136,13 @@ function(mv_test name)
       set(props PROPERTIES)
     endif()
     list(APPEND props LABELS ${T_LABEL})
+  endif()
+  # Checks that follow the wall clock run alone, not beside busy tests.
+  if(T_SERIAL)
+    if(NOT props)
+      set(props PROPERTIES)
+    endif()
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -44,6 +44,10 @@ const std::vector<Fixture>& Fixtures() {
       {"hostile.mp2", {"-map", "1:a", "-c:a", "mp2", "-f", "mp2"}},
       {"hostile.mp3", {"-map", "1:a", "-c:a", "libmp3lame", "-f", "mp3"}},
       {"hostile.m2v", {"-map", "0:v", "-c:v", "mpeg2video", "-f", "mpeg2video"}},
+      {"hostile.mp4", {"-map", "0:v", "-map", "1:a", "-c:v", "mpeg2video", "-c:a", "ac3", "-f", "mp4"}},
+      {"hostile.mov", {"-map", "0:v", "-map", "1:a", "-c:v", "mpeg4", "-c:a", "pcm_s16be", "-f", "mov"}},
+      {"hostile.3gp", {"-map", "0:v", "-map", "1:a", "-c:v", "mpeg4", "-c:a", "aac", "-f", "3gp"}},
+      {"hostile.aac", {"-map", "1:a", "-c:a", "aac", "-f", "adts"}},
   };
   return fixtures;
 }
