@@ -51,14 +51,15 @@ bool WriteFile(const std::string& path, const std::string& text) {
   return WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-static int Spawn(const std::vector<std::string>& argv, int outFd, bool withStderr = false) {
+static int Spawn(const std::vector<std::string>& argv, int outFd, bool withStderr = false,
+                 const std::string& inPath = "") {
   if (argv.empty()) return -1;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.empty() ? "/dev/null" : inPath.c_str(), O_RDONLY, 0);
   if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
   if (outFd >= 0 && withStderr) posix_spawn_file_actions_adddup2(&actions, outFd, 2);
   pid_t pid;
@@ -70,13 +71,14 @@ static int Spawn(const std::vector<std::string>& argv, int outFd, bool withStder
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int RunProgram(const std::vector<std::string>& argv, const std::string& stdoutPath) {
+int RunProgram(const std::vector<std::string>& argv, const std::string& stdoutPath,
+               const std::string& stdinPath) {
   int fd = -1;
   if (!stdoutPath.empty()) {
     fd = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) return -1;
   }
-  const int rc = Spawn(argv, fd);
+  const int rc = Spawn(argv, fd, false, stdinPath);
   if (fd >= 0) close(fd);
   return rc;
 }

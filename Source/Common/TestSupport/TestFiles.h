@@ -16,8 +16,10 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteFile(const std::string& path, const std::string& text);
 
 // Runs a program with an argument list (no shell); returns its exit status,
-// -1 when it could not be run. Output goes to stdoutPath when given.
-int RunProgram(const std::vector<std::string>& argv, const std::string& stdoutPath = "");
+// -1 when it could not be run. Output goes to stdoutPath when given; input
+// comes from stdinPath when given (else /dev/null).
+int RunProgram(const std::vector<std::string>& argv, const std::string& stdoutPath = "",
+               const std::string& stdinPath = "");
 // Runs it and returns what it printed on standard output.
 std::string RunAndCapture(const std::vector<std::string>& argv, int* status = nullptr);
 // Runs it and returns what it printed on standard output and standard error.

@@ -7,8 +7,6 @@
 #include "DvdMenu.h"
 #include "StatusString.h"
 
-std::atomic<bool> CDvdMenu::m_bAbort{false};
-
 CDvdBuilder::CDvdBuilder() = default;
 
 CDvdBuilder::~CDvdBuilder() {
@@ -25,8 +23,7 @@ int CDvdBuilder::SetFolder(const wchar_t* folder) {
 }
 
 int CDvdBuilder::SetTempDir(const wchar_t* dir) {
-  m_szTempDir = dir ? dir : L"";
-  if (m_szTempDir.empty() || (m_szTempDir.back() != L'/' && m_szTempDir.back() != L'\\')) m_szTempDir += L'/';
+  m_szTempDir = EndWithSlash(dir ? dir : L"");
   return 1;
 }
 
@@ -60,15 +57,24 @@ int CDvdBuilder::ClearData() {
   return 1;
 }
 
-void CDvdBuilder::SendMsg(unsigned code, uintptr_t value) {
-  if (m_hWnd) PostMessage(m_hWnd, WM_DVD_BUILD_EVENT, code, value);
+void PostBuildEvent(HWND window, unsigned code, uintptr_t value) {
+  if (window) PostMessage(window, WM_DVD_BUILD_EVENT, code, value);
 }
 
-void CDvdBuilder::SendMsg(unsigned code, const QString& text) {
-  if (!m_hWnd) return;
+void PostBuildText(HWND window, unsigned code, const QString& text) {
+  if (!window) return;
   g_statusText.setText(text);
-  PostMessage(m_hWnd, WM_DVD_BUILD_EVENT, code, 0);
+  PostMessage(window, WM_DVD_BUILD_EVENT, code, 0);
 }
+
+std::wstring EndWithSlash(std::wstring folder) {
+  if (folder.empty() || (folder.back() != L'/' && folder.back() != L'\\')) folder += L'/';
+  return folder;
+}
+
+void CDvdBuilder::SendMsg(unsigned code, uintptr_t value) { PostBuildEvent(m_hWnd, code, value); }
+
+void CDvdBuilder::SendMsg(unsigned code, const QString& text) { PostBuildText(m_hWnd, code, text); }
 
 bool CDvdBuilder::Aborted() const { return !m_hStopEvent || m_hStopEvent->Wait(0) == 0; }
 
@@ -140,35 +146,67 @@ int CDvdBuilder::BuildDvd() {
     result = MakeDvdMenu(menu);
   }
   if (Aborted()) return result;
-  if (result == 0) {
-    SendMsg(BUILD_EV_MENU_PROGRESS, uintptr_t(10000));
-    SendMsg(BUILD_EV_MENU_OK, uintptr_t(0));
-  } else {
-    SendMsg(BUILD_EV_MENU_FAILED, uintptr_t(intptr_t(result)));
-  }
+  EndStep(result, BUILD_EV_MENU_PROGRESS, BUILD_EV_MENU_OK, BUILD_EV_MENU_FAILED);
+  // A disc without its menu clips is not the disc asked for.
+  if (result != 0) return result;
   SendMsg(BUILD_EV_AUTHOR_BEGIN, uintptr_t(0));
   SendMsg(BUILD_EV_AUTHOR_PROGRESS, uintptr_t(1));
-  MakeMutiTitlesetXml();
+  // A disc the author program cannot make is refused before it runs.
+  result = MakeMutiTitlesetXml();
   if (Aborted()) return result;
-  result = CallDvdauthor();
+  if (result == 0) result = CallDvdauthor();
   if (Aborted()) return result;
-  if (result == 0) {
-    SendMsg(BUILD_EV_AUTHOR_PROGRESS, uintptr_t(10000));
-    SendMsg(BUILD_EV_AUTHOR_OK, uintptr_t(0));
-  } else {
-    SendMsg(BUILD_EV_AUTHOR_FAILED, uintptr_t(intptr_t(result)));
-  }
+  EndStep(result, BUILD_EV_AUTHOR_PROGRESS, BUILD_EV_AUTHOR_OK, BUILD_EV_AUTHOR_FAILED);
   return result;
 }
 
-// The menu pages are rendered by the menu renderer, which is not here yet.
-int CDvdBuilder::MakeDvdMenu(CMenuItem*) { return 0; }
-
-// The author XML and the author program are not here yet: nothing is
-// written and the program counts as not started.
-int CDvdBuilder::MakeMutiTitlesetXml() { return 0; }
-
-int CDvdBuilder::CallDvdauthor() {
-  SendMsg(BUILD_EV_AUTHOR_TEXT, QStringLiteral("Start dvd builder failed. "));
-  return -1;
+void CDvdBuilder::EndStep(int result, unsigned progressCode, unsigned okCode, unsigned failedCode) {
+  if (result == 0) {
+    SendMsg(progressCode, uintptr_t(10000));
+    SendMsg(okCode, uintptr_t(0));
+  } else {
+    SendMsg(failedCode, uintptr_t(intptr_t(result)));
+  }
 }
+
+int CDvdBuilder::MakeDvdMenu(CMenuItem* menu) {
+  if (!menu || !m_pDvdData) return 0;
+  const int pages = menu->GetPageCount();
+  if (pages <= 0) return 0;
+  // The project file keeps an earlier build's clips: none may pass for this one's.
+  for (int p = 0; p < pages; ++p) {
+    menu->GetPage(p)->strMenuFile.clear();
+    menu->GetPage(p)->vecSpuButtons.clear();
+  }
+  const int share = 10000 / pages;
+  int offset = 0;
+  const bool titles = menu->IsTitlesAsChildren() != 0;
+  for (int p = 0; p < pages && !Aborted() && !CDvdMenu::m_bAbort; ++p) {
+    CDvdMenu renderer;
+    renderer.Init(m_pDvdData->m_nWidth, m_pDvdData->m_nHeight);
+    renderer.SetTempDir(m_szTempDir.c_str());
+    renderer.SetProgressParam(share, offset);
+    offset += share;
+    MENUPAGE_ITEM* page = menu->GetPage(p);
+    MENUDATA_PARAM copy = *page;
+    copy.vecMotionSources.clear();
+    for (int32_t entry : copy.vecSlides) {
+      const TITLE_ITEM* title = titles ? m_pDvdData->GetTitle(entry) : m_pDvdData->GetTitlesetFirstTitle(entry);
+      std::wstring path;
+      if (title && titles)
+        path = title->strOutFile.empty() ? title->strFileName : title->strOutFile;
+      else if (title)
+        path = title->strOutFile.size() < 4 ? title->strFileName : title->strOutFile;
+      copy.vecMotionSources.push_back(path);
+    }
+    renderer.SetWindow(m_hWnd);
+    renderer.SetPreview(m_pPreview);
+    const int result = renderer.MakeMenu(&copy);
+    if (Aborted() || CDvdMenu::m_bAbort) return 0;
+    if (result != 0) return result;
+    page->strMenuFile = copy.strMenuFile;
+    page->vecSpuButtons = copy.vecSpuButtons;
+  }
+  return 0;
+}
+

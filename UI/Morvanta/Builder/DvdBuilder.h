@@ -13,6 +13,7 @@
 #include "ConvEngine.h"
 #include "DvdData.h"
 #include "EncodeParam.h"
+#include "MediaRoutines.h"
 #include "MsgEvent.h"
 
 enum BUILD_EVENT_CODE {
@@ -77,8 +78,14 @@ class CDvdBuilder : public BaseThread {
   int MakeDvdMenu(CMenuItem* menu);
   int ConvertMpgFiles();
   int ConvertFile(TITLE_ITEM* title);
+  // 0 when the author XML was written; -1 (with a code 21 text) when the
+  // document cannot be authored or the file could not be saved.
   int MakeMutiTitlesetXml();
+  // 0 when vtsforge made the VIDEO_TS folder or the build was aborted.
   int CallDvdauthor();
+  // The document's TV standard and aspect as the author XML names them.
+  std::wstring GetNormString() const;
+  std::wstring GetAspectString() const;
 
   static void GetDvdEncParam(EncodeParam& out);
   static void mp3EncParam(EncodeParam& out);
@@ -91,6 +98,18 @@ class CDvdBuilder : public BaseThread {
   bool Aborted() const;
   // Whether the build folder is the user's own private folder, not a link.
   bool TempDirIsSafe() const;
+  // Why the author program cannot make this disc, or an empty text.
+  QString AuthorRefusal();
+  // Makes the target's VIDEO_TS folder; why it cannot, or an empty text.
+  QString PrepareTarget();
+  // The author step's failure text shown and logged; -1.
+  int AuthorFailed(const QString& text);
+  // The end of the menu or author step: its full progress and OK code, or
+  // its failure code with the result.
+  void EndStep(int result, unsigned progressCode, unsigned okCode, unsigned failedCode);
+  // Converts one source into the build folder's "mpgs/" + outName, with
+  // its "Converting file" text numbered `number`.
+  int ConvertOne(TITLE_ITEM& title, const std::wstring& outName, int number);
 
   std::wstring m_szFolder;
   CDvdData* m_pDvdData = nullptr;
@@ -108,6 +127,7 @@ class CDvdBuilder : public BaseThread {
   int32_t m_nTitleCount = 0;
   int32_t m_nProgressBase = 0;
   QImage m_imgWatermark;
+  std::wstring m_strStartMovieOut;  // the converted start movie, or empty
   std::atomic<int> m_nEngineResult{-1};
   std::atomic<int> m_nResult{-1};
 };
@@ -115,9 +135,14 @@ class CDvdBuilder : public BaseThread {
 uint32_t _ConvertProc(void* user, uint32_t code, uint32_t value, uintptr_t info);
 unsigned _DvdBuildThreadProc(void* builder);
 
-// The 40-byte bitmap header of a picture (height positive, rows as Qt keeps
-// them).
-void GetBitmapInfo(tagBITMAPINFOHEADER* header, const QImage& image);
+// Message 2306 posted to the build window (nothing without one); a text
+// goes to g_statusText first and the message carries 0.
+void PostBuildEvent(HWND window, unsigned code, uintptr_t value);
+void PostBuildText(HWND window, unsigned code, const QString& text);
+
+// The folder with a "/" at its end ("/" for an empty one); one that ends
+// with a backslash is kept as it is.
+std::wstring EndWithSlash(std::wstring folder);
 
 // Where a title's watermark goes, in fractions of the picture. refWidth and
 // refHeight of 0 are taken from the source picture (srcWidth, srcHeight);

@@ -92,15 +92,6 @@ void CDvdBuilder::mp3EncParam(EncodeParam& out) {
   out.bNoVideo = 1;
 }
 
-void GetBitmapInfo(tagBITMAPINFOHEADER* header, const QImage& image) {
-  std::memset(header, 0, sizeof(*header));
-  header->biSize = 40;
-  header->biWidth = image.width();
-  header->biHeight = image.height();
-  header->biBitCount = uint16_t(image.depth());
-  header->biSizeImage = uint32_t(int64_t(image.width()) * image.height() * image.depth() / 8);
-}
-
 tagFRECT WatermarkPlace(const VideoProcessInfo& e, int refWidth, int refHeight, int srcWidth, int srcHeight,
                         int picWidth, int picHeight) {
   // A reference size of 0 would divide by zero: the source picture stands in.
@@ -140,39 +131,52 @@ uint32_t _ConvertProc(void* user, uint32_t code, uint32_t value, uintptr_t info)
   return 1;
 }
 
+int CDvdBuilder::ConvertOne(TITLE_ITEM& title, const std::wstring& outName, int number) {
+  int result = -1;
+  const QString source = QString::fromStdWString(title.strFileName);
+  const QString name = QFileInfo(source).fileName();
+  // A source left off would make a disc the user did not ask for.
+  if (IsRegularFile(title.strFileName, true)) {
+    SendMsg(BUILD_EV_CONVERT_FILE_TEXT,
+            QStringLiteral("Converting file: %1 (%2/%3)...").arg(name).arg(number).arg(m_nTitleCount));
+    const std::wstring folder = m_szTempDir + L"mpgs/";
+    if (MakePrivateFolder(folder)) {
+      title.strOutFile = folder + outName;
+      DropLink(title.strOutFile);
+      result = ConvertFile(&title);
+    }
+  }
+  if (result != 0) {
+    const QString line =
+        QStringLiteral("ConvertFile failed:%1 ==> %2.").arg(source, QString::fromStdWString(title.strOutFile));
+    Log(line.toStdWString().c_str());
+    SendMsg(BUILD_EV_CONVERT_ERROR_TEXT, QStringLiteral("Failed to Convert File:\"%1\".").arg(name));
+  }
+  return result;
+}
+
 int CDvdBuilder::ConvertMpgFiles() {
   SendMsg(BUILD_EV_CONVERT_BEGIN, uintptr_t(0));
-  m_nTitleCount = int32_t(m_pDvdData->m_vecTitles.size());
+  const int count = int(m_pDvdData->m_vecTitles.size());
+  // The author program takes only DVD program streams: the start movie is
+  // converted with default settings after the titles, as one more file.
+  wchar_t startMovie[1024] = {0};
+  const bool withStartMovie = m_pDvdData->GetStartMovie(startMovie, 1024) != 0;
+  m_strStartMovieOut.clear();
+  m_nTitleCount = int32_t(count + (withStartMovie ? 1 : 0));
   m_nProgressBase = 0;
   int result = 0;
-  for (int i = 0; i < m_nTitleCount; ++i) {
+  for (int i = 0; i < count; ++i) {
     if (Aborted()) break;
-    TITLE_ITEM& title = m_pDvdData->m_vecTitles[size_t(i)];
-    const QString source = QString::fromStdWString(title.strFileName);
-    const QString name = QFileInfo(source).fileName();
-    if (IsRegularFile(title.strFileName, true)) {
-      SendMsg(BUILD_EV_CONVERT_FILE_TEXT,
-              QStringLiteral("Converting file: %1 (%2/%3)...").arg(name).arg(i + 1).arg(m_nTitleCount));
-      const std::wstring folder = m_szTempDir + L"mpgs/";
-      if (!MakePrivateFolder(folder)) {
-        result = -1;
-      } else {
-        title.strOutFile = folder + L"dvd_title" + std::to_wstring(i) + L".mpg";
-        DropLink(title.strOutFile);
-        result = ConvertFile(&title);
-      }
-    } else {
-      // A title left off would make a disc the user did not ask for.
-      result = -1;
-    }
-    if (result != 0) {
-      const QString line = QStringLiteral("ConvertFile failed:%1 ==> %2.")
-                               .arg(source, QString::fromStdWString(title.strOutFile));
-      Log(line.toStdWString().c_str());
-      SendMsg(BUILD_EV_CONVERT_ERROR_TEXT, QStringLiteral("Failed to Convert File:\"%1\".").arg(name));
-      break;
-    }
+    result = ConvertOne(m_pDvdData->m_vecTitles[size_t(i)], L"dvd_title" + std::to_wstring(i) + L".mpg", i + 1);
+    if (result != 0) break;
     m_nProgressBase += 10000 / m_nTitleCount;
+  }
+  if (result == 0 && withStartMovie && !Aborted()) {
+    TITLE_ITEM movie;
+    movie.strFileName = startMovie;
+    result = ConvertOne(movie, L"start_movie.mpg", m_nTitleCount);
+    if (result == 0 && !Aborted()) m_strStartMovieOut = movie.strOutFile;
   }
   if (Aborted()) return result;
   if (result == 0) SendMsg(BUILD_EV_CONVERT_PROGRESS, uintptr_t(10000));

@@ -25,6 +25,17 @@ struct BUTTON_ITEM {
 };
 constexpr int kButtonItemBytes = 20;
 
+// One button of a page's sub-picture, in the order spumux numbers them:
+// the entries' rectangles first, then the navigation buttons. The menu
+// renderer fills the list; the author XML writes its buttons from it, so
+// the two tools pair them by name.
+struct SPU_BUTTON {
+  std::wstring strName;  // "b1", "b2", ...
+  tagRECT rc{};          // y rounded to even rows
+  int32_t nEntry = -1;   // index into vecSlides, or -1 for a navigation button
+  int32_t nBtnType = 0;  // BTN_* for a navigation button, else 0
+};
+
 struct FRMAE_IMAGE {
   QImage imgFrame;
   QImage imgMask;
@@ -43,6 +54,7 @@ struct MENUDATA_PARAM {
   std::vector<std::wstring> vecMotionSources;
   std::vector<BUTTON_ITEM> vecBtns;
   std::wstring strMenuFile;
+  std::vector<SPU_BUTTON> vecSpuButtons;  // not saved: made with strMenuFile
   uint32_t argbNormal = 0;  // not saved
   uint32_t argbStill = 0x01EEDAC2;
   uint32_t argbSelect = 0x7DB88E88;

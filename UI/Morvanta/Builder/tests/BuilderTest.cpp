@@ -11,6 +11,7 @@
 #include <random>
 
 #include "AudioSimulation.h"
+#include "BuildTestSupport.h"
 #include "DecoderHub/MediaFrame.h"
 #include "DvdBuilder.h"
 #include "EngineTestSupport.h"
@@ -23,35 +24,8 @@ using namespace convtest;
 
 namespace {
 
-struct Event {
-  unsigned code;
-  uintptr_t value;
-  QString text;
-};
-
-bool HasText(unsigned code) { return code == 6 || code == 10 || code == 11 || code == 16 || code == 21; }
-
-class Receiver : public QWidget {
- public:
-  std::vector<Event> events;
-  bool Finished() const { return !events.empty() && events.back().code == BUILD_EV_FINISHED; }
-  std::vector<unsigned> Codes() const {
-    std::vector<unsigned> out;
-    for (const Event& e : events) out.push_back(e.code);
-    return out;
-  }
-
- protected:
-  bool event(QEvent* e) override {
-    MSG msg;
-    if (MsgFromEvent(e, &msg) && msg.message == WM_DVD_BUILD_EVENT) {
-      events.push_back(Event{unsigned(msg.wParam), msg.lParam,
-                             HasText(unsigned(msg.wParam)) ? g_statusText.getText() : QString()});
-      return true;
-    }
-    return QWidget::event(e);
-  }
-};
+using buildtest::Event;
+using buildtest::Receiver;
 
 struct TitleSpec {
   std::string file;
@@ -59,24 +33,8 @@ struct TitleSpec {
   double trimBegin = 0, trimEnd = 0;
 };
 
-class Builder : public EngineFixture {
+class Builder : public buildtest::BuildFixture {
  protected:
-  void SetUp() override {
-    mvgui::App();
-    EngineFixture::SetUp();
-    if (HasFatalFailure() || IsSkipped()) return;
-    receiver.reset(new Receiver());
-    mvgui::App()->addHandler(receiver.get(), WM_DVD_BUILD_EVENT);
-    parent = dir + "/build";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(parent)));
-    temp = CDvdBuilder::MakeBuildFolder(QString::fromStdString(parent));
-    ASSERT_FALSE(temp.isEmpty());
-  }
-  void TearDown() override {
-    receiver.reset();
-    EngineFixture::TearDown();
-  }
-
   std::string PalVob() {
     return MakeSource("pal.vob", Plus(Lavfi("testsrc2=s=640x480:r=25:d=4", "sine=f=440:r=44100:d=4"),
                                       {"-c:v", "mpeg2video", "-q:v", "4", "-c:a", "ac3", "-b:a", "192k", "-f", "vob"}));
@@ -101,32 +59,16 @@ class Builder : public EngineFixture {
 
   // Runs the build with the receiver as its window until code 27 arrived.
   int Build(CDvdData& doc, CDvdBuilder& b, std::function<void()> onEvent = nullptr) {
-    b.SetTempDir(temp.toStdWString().c_str());
-    b.SetData(&doc);
-    if (!b.StartBuild(receiver.get())) return -100;
-    size_t seen = 0;
-    EXPECT_TRUE(mvgui::WaitFor([&] {
-      if (onEvent && receiver->events.size() != seen) {
-        seen = receiver->events.size();
-        onEvent();
-      }
-      return receiver->Finished();
-    }));
-    b.WaitForEnd();
-    return b.GetResult();
+    return buildtest::RunBuild(doc, b, *receiver, temp, onEvent);
   }
 
   std::string TitlePath(int i) const {
     return temp.toStdString() + "/mpgs/dvd_title" + std::to_string(i) + ".mpg";
   }
-
-  std::unique_ptr<Receiver> receiver;
-  std::string parent;
-  QString temp;
 };
 
-// After the title codes: the menu step answers 0, the author program does
-// not start yet.
+// After the title codes: the menu step answers 0, and a document without
+// title sets is refused before the author program runs.
 const std::vector<unsigned> kMenuAndAuthor = {9, 13, 14, 17, 18, 21, 20, 27};
 
 void ExpectTitle(const std::string& path, bool pal, bool wide, double seconds) {
@@ -154,7 +96,7 @@ TEST_F(Builder, NtscTitlesWithCodes) {
   // ffmpeg makes 90 pictures: 3.003 s, as the media information tells it.
   MakeDoc(doc, false, false, {{vob, 4.0}, {mute, 3.003}});
   CDvdBuilder b;
-  ASSERT_EQ(Build(doc, b), -1);  // the author program is not there yet
+  ASSERT_EQ(Build(doc, b), -1);  // no title set to author
   const std::vector<Event>& ev = receiver->events;
   ASSERT_GE(ev.size(), 6u);
   EXPECT_EQ(ev[0].code, 1u);

@@ -1,0 +1,49 @@
+#pragma once
+// A tiny AVI writer for the tests: hand-made files with idx1, with OpenDML
+// super and standard indexes over RIFF AVIX parts, or with no index at all.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace avitest {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Stream {
+  std::string type;  // "vids", "auds" or any other
+  uint32_t handler = 0;
+  uint32_t scale = 1;
+  uint32_t rate = 25;
+  uint32_t length = 0;  // 0: the number of samples
+  Bytes format;         // strf
+};
+
+struct Sample {
+  int stream;
+  Bytes data;
+  bool key = true;
+  int part = 0;  // which RIFF part (0 the AVI one, then AVIX)
+};
+
+enum class Index { None, Idx1, OpenDml };
+
+struct Layout {
+  Bytes file;
+  std::vector<int64_t> dataPos;  // per sample, the data after its header
+};
+
+Layout WriteAvi(const std::vector<Stream>& streams, const std::vector<Sample>& samples, Index index);
+
+// A 40-byte bitmap header, plus extra bytes.
+Bytes BitmapFormat(int width, int height, uint32_t compression, uint16_t bits, const Bytes& extra = {});
+// A wave format: tag, channels, rate, bytes per second, block align, bits.
+Bytes WaveFormat(uint16_t tag, uint16_t channels, uint32_t rate, uint32_t byteRate, uint16_t align,
+                 uint16_t bits);
+
+void Put16(Bytes& b, uint32_t v);
+void Put32(Bytes& b, uint32_t v);
+void Put64(Bytes& b, uint64_t v);
+void Set32(Bytes& b, size_t at, uint32_t v);
+void PutId(Bytes& b, const char* id);
+
+}  // namespace avitest
