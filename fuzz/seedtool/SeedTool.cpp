@@ -5,6 +5,8 @@
 //       each file, which writes its cache file into $TMPDIR/.MediaCaches
 //   fuzz_seedtool config <out-dir>           configuration files written by
 //       the settings library
+//   fuzz_seedtool subpic <out-dir> <mpg>...  sub-picture unit streams: units
+//       made by hand, and those of program streams spumux wrote
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "DemuxHost/DemuxHost.h"
 #include "FuzzSupport.h"
 #include "PcmSeedHeader.h"
+#include "SpuUnits.h"
 
 namespace {
 
@@ -143,6 +146,43 @@ int ConfigSeeds(const std::string& out) {
   return 0;
 }
 
+// A seed is the size of the pieces (times 16; 0: whole) and the stream.
+bool WriteSubPicSeed(const std::string& path, uint8_t piece, const std::vector<uint8_t>& stream) {
+  std::vector<uint8_t> seed(1, piece);
+  seed.insert(seed.end(), stream.begin(), stream.end());
+  mvfuzz::WriteFileOrDie(path.c_str(), seed.data(), seed.size());
+  return true;
+}
+
+int SubPicSeeds(const std::string& out, int count, char** media) {
+  int written = 0;
+  spu::UnitSpec s;
+  s.top = spu::RleWriter().Run(70, 1).Align().Run(5, 2).Run(3, 3).EndLine().Bytes();
+  s.bottom = spu::RleWriter().Run(20, 3).Run(1, 1).Run(200, 2).Align().Bytes();
+  s.x1 = 10;
+  s.x2 = 99;
+  s.y1 = 20;
+  s.y2 = 23;
+  s.contrast = 0x9F30;
+  std::vector<uint8_t> two = spu::MakeUnit(s);
+  s.startDate = 100;
+  s.stopDate = 300;
+  s.x1 = 700;
+  s.x2 = 760;  // past the right edge of the picture
+  const std::vector<uint8_t> second = spu::MakeUnit(s);
+  two.insert(two.end(), second.begin(), second.end());
+  written += WriteSubPicSeed(out + "/hand.spu", 0, spu::MakeUnit(s));
+  written += WriteSubPicSeed(out + "/two.spu", 1, two);
+  for (int m = 0; m < count; ++m) {
+    for (const auto& [id, stream] : spu::SubPictureStreams(mvfuzz::ReadWholeFile(media[m]))) {
+      if (stream.size() > kMaxSampleBytes) continue;
+      written += WriteSubPicSeed(out + "/" + BaseName(media[m]) + "." + std::to_string(id) + ".spu", 8, stream);
+    }
+  }
+  printf("subpic seeds: %d\n", written);
+  return written > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +191,9 @@ int main(int argc, char** argv) {
   if (mode == "pcm" && argc > 3) return PcmSeeds(argv[2], argc - 3, argv + 3);
   if (mode == "cache" && argc > 2) return CacheSeeds(argc - 2, argv + 2);
   if (mode == "config" && argc == 3) return ConfigSeeds(argv[2]);
-  fprintf(stderr, "usage: fuzz_seedtool pcm <out-dir> <media>... | cache <media>... | config <out-dir>\n");
+  if (mode == "subpic" && argc > 2) return SubPicSeeds(argv[2], argc - 3, argv + 3);
+  fprintf(stderr,
+          "usage: fuzz_seedtool pcm <out-dir> <media>... | cache <media>... | config <out-dir> | "
+          "subpic <out-dir> <mpg>...\n");
   return 2;
 }

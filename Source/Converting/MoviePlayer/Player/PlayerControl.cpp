@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "AVEffect.h"
@@ -210,7 +211,13 @@ int PlayerControl::svc() {
   uint32_t lastMeasure = m_dwClockOrigin;
   const double S0 = m_dPlayStart;
   MEDIA_FRAME* held = m_pVideoDecoder ? m_pVideoDecoder->GetFrame() : nullptr;
-  double firstFrameTime = held && held->llPTS >= 0 ? FrameSeconds(held) : -1.0;
+  // The stamp the play start would have, not that of the held frame: after
+  // a seek made while idle the held frame lies further on, and the played
+  // time must not restart at 0 there. Never below 0, which reads as unset.
+  double firstFrameTime =
+      held && held->llPTS >= 0
+          ? std::max(0.0, FrameSeconds(held) - (m_pVideoDecoder->GetOffset() - m_dPlayStart))
+          : -1.0;
   double h = 0;
   bool endedByItself = false;
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "CacheClient.h"
 #include "ElapsedClock.h"
 #include "LogClient.h"
 #include "StreamSelect.h"
@@ -83,10 +82,8 @@ int AVAudioDecoder::Open(const wchar_t* path, const DecParam* param, int*) {
     LogEx(L"AVAD Failed to Load [%ls] use %d ms.", path, clock.Milliseconds());
     return 0;
   };
-  m_info.reset(CacheGetMediaInfo(path, 0));
-  ProgramInfo* program = SelectProgram(m_info.get(), param);
-  if (!program) return fail();
-  m_stream = SelectStream(program, AV_STREAM_TYPE_AUDIO, param);
+  ProgramInfo* program = nullptr;
+  m_stream = SelectFileStream(path, param, AV_STREAM_TYPE_AUDIO, m_info, &program);
   if (!m_stream) return fail();
   if (m_stream->audioInfo.nSampleRate <= 0 || m_stream->audioInfo.nChannels <= 0) {
     Close();

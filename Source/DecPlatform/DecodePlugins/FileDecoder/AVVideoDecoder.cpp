@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "CacheClient.h"
 #include "ElapsedClock.h"
 #include "LogClient.h"
 #include "StreamSelect.h"
@@ -17,7 +16,6 @@ namespace {
 // Payload a stream may swallow without giving a picture.
 constexpr int64_t kMaxBytesWithoutPicture = 20971520;
 constexpr int kMaxBlocksWithoutTime = 100000;
-constexpr uint32_t kAnyStream = 0xFFFFFFFFu;
 // Seeks that land beyond the wanted picture step back 1 s, then twice as far
 // each time, and at last decode from the start.
 constexpr int kSeekAttempts = 4;
@@ -143,10 +141,8 @@ int AVVideoDecoder::Open(const wchar_t* path, const DecParam* param, int*) {
     LogEx(L"AVVD Failed Load [%ls] cost %d ms.", path, clock.Milliseconds());
     return 0;
   };
-  m_info.reset(CacheGetMediaInfo(path, 0));
-  ProgramInfo* program = SelectProgram(m_info.get(), param);
-  if (!program) return fail();
-  m_stream = SelectStream(program, AV_STREAM_TYPE_VIDEO, param);
+  ProgramInfo* program = nullptr;
+  m_stream = SelectFileStream(path, param, AV_STREAM_TYPE_VIDEO, m_info, &program);
   if (!m_stream) return fail();
   m_videoInfo = &m_stream->videoInfo;
   const int width = m_videoInfo->nWidth;
@@ -182,7 +178,9 @@ int AVVideoDecoder::Open(const wchar_t* path, const DecParam* param, int*) {
   if (SubPicStreamInfo* sub = SelectSubPicStream(program, param)) {
     m_subPicStream = sub;
     ExtraDataPtr palette(AVDemuxGetExtraData(m_demux.get(), sub->dwStreamID));
-    if (DVDSubPicCreate && palette) m_subDecoder = DVDSubPicCreate(width, height, palette->pData);
+    // The decoder copies a whole 16-entry palette; a shorter one is no palette.
+    if (DVDSubPicCreate && palette && palette->pData[0] && palette->nSize[0] >= kSubPicPaletteBytes)
+      m_subDecoder = DVDSubPicCreate(width, height, palette->pData);
     if (DVDSubPicCreate) {
       m_subPic.reset(new SubPicFrame);
       memset(m_subPic.get(), 0, sizeof(SubPicFrame));
@@ -327,8 +325,16 @@ AVVideoDecoder::SeekOutcome AVVideoDecoder::DecodeTo(int64_t time, bool fromStar
   for (;;) {
     f = AVDecoderGetNextFrame(m_codec.get());
     if (m_subDecoder && DVDSubPicGetNextFrame) {
-      if (const SubPicFrame* sp = DVDSubPicGetNextFrame(m_subDecoder))
-        if (m_subPic) *m_subPic = *sp;
+      if (const SubPicFrame* sp = DVDSubPicGetNextFrame(m_subDecoder)) {
+        if (m_subPic) {
+          // The unit's own date counts from its packet, not from the file
+          // (and the codec's pictures lag behind the blocks): it starts at
+          // the picture the seek lands on, so that it shows after the seek
+          // as one met while decoding forward does.
+          *m_subPic = *sp;
+          m_subPic->llStartTime = FrameTime(wanted);
+        }
+      }
     }
     if (IsPicture(f)) {
       if (!m_keySeen) {

@@ -4,7 +4,9 @@
 
 #include "AVAudioDecoder.h"
 #include "AVVideoDecoder.h"
+#include "AVVideoDecoderThread.h"
 #include "CacheClient.h"
+#include "LossLessCopy.h"
 #include "PortTypes.h"
 #include "SubPicture.h"
 
@@ -50,8 +52,8 @@ void DecLibRelease() {
 }
 
 VideoDecoder* VDInit(const wchar_t* path, const DecParam* param, int* reserved, uint32_t) {
-  // The lossless copy and the read-ahead variants are not built: their
-  // requests get the plain decoder, which delivers the same pictures.
+  if (param && param->bLossLessCopy) return OpenDecoder<LossLessCopy, VideoDecoder>(path, param, reserved);
+  if (param && param->bThreaded) return OpenDecoder<AVVideoDecoderThread, VideoDecoder>(path, param, reserved);
   return OpenDecoder<AVVideoDecoder, VideoDecoder>(path, param, reserved);
 }
 

@@ -7,6 +7,9 @@
 #include "DemuxHost/DemuxHost.h"
 #include "Programs/MediaInfo.h"
 
+// The stream id of a block that asks the demuxer for a block of any stream.
+constexpr uint32_t kAnyStream = 0xFFFFFFFFu;
+
 struct MediaInfoDeleter {
   void operator()(MEDIA_FILE_INFO* p) const { AVReleaseMediaInfo(p); }
 };

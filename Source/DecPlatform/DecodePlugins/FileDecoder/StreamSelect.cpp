@@ -1,5 +1,7 @@
 #include "StreamSelect.h"
 
+#include "CacheClient.h"
+
 ProgramInfo* SelectProgram(MEDIA_FILE_INFO* info, const DecParam* param) {
   if (!info || !info->pPrograms || info->nProgramCount <= 0) return nullptr;
   const uint32_t wanted = param ? uint32_t(param->nProgramID) : 0;
@@ -25,4 +27,11 @@ SubPicStreamInfo* SelectSubPicStream(ProgramInfo* program, const DecParam* param
     if (program->pSubPicStreams[i].dwStreamID == uint32_t(param->nSubPicStreamID))
       return &program->pSubPicStreams[i];
   return nullptr;
+}
+
+StreamInfo* SelectFileStream(const wchar_t* path, const DecParam* param, int type, MediaInfoPtr& info,
+                             ProgramInfo** program) {
+  info.reset(CacheGetMediaInfo(path, 0));
+  *program = SelectProgram(info.get(), param);
+  return SelectStream(*program, type, param);
 }

@@ -206,10 +206,10 @@ TEST_F(Vob, SeekPastTheEndRestsOnTheLastIndexWithoutAPicture) {
   front.VDRelease(d);
 }
 
-TEST_F(Vob, RequestsSelectStreamsDeinterlaceAndOverlayWithoutTheSubPictureLibrary) {
+TEST_F(Vob, RequestsSelectStreamsDeinterlaceAndOverlayOfAMissingSubPictureStream) {
   SKIP_UNLESS_READY();
   const mvtest::RawVideo& reference = Reference();
-  // A sub-picture stream is asked for, but subpicdec.dylib is not there.
+  // A sub-picture stream is asked for that the file does not have.
   DecParam param{};
   param.nSubPicStreamID = 0x20;
   param.nStreamID = 0x1234;  // no such stream: the first one
@@ -230,7 +230,7 @@ TEST_F(Vob, RequestsSelectStreamsDeinterlaceAndOverlayWithoutTheSubPictureLibrar
   EXPECT_GE(mvtest::PicturePsnr(d->GetFrame(), reference, 1), 40.0);
   front.VDRelease(d);
 
-  // The read-ahead switch gives the plain decoder, with the same pictures.
+  // The read-ahead decoder gives the same pictures.
   DecParam other{};
   other.bThreaded = 1;
   d = Open(&other);

@@ -2,12 +2,15 @@
 // holder, the plane copy into a bitmap and the sub-picture blend.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DibImage.h"
 #include "FileDecoder/DecoderInterfaces.h"
 #include "FileDecoder/SubPicture.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -147,10 +150,22 @@ TEST(SubPictureBlend, AlphaBlendsLumaEverywhereAndChromaOnEvenSamples) {
   ReleaseYV12Frame(f);
 }
 
-TEST(SubPictureBinding, AMissingLibraryLeavesEveryEntryUnset) {
-  LoadDVDSubPlugin();  // the application folder has no subpicdec.dylib
+TEST(SubPictureBinding, AMissingLibraryLeavesEveryEntryUnsetAndThePresentOneBindsAllFive) {
+  const std::string app = mvtest::AppDir();
+  setenv("MORVANTA_APP_DIR", mvtest::MakeTempDir("noapp").c_str(), 1);
+  LoadDVDSubPlugin();  // this folder has no subpicdec.dylib
   EXPECT_EQ(g_hDVDLib, nullptr);
   EXPECT_EQ(DVDSubPicCreate, nullptr);
   EXPECT_EQ(DVDSubPicGetNextFrame, nullptr);
+  setenv("MORVANTA_APP_DIR", app.c_str(), 1);
+  LoadDVDSubPlugin();
+  EXPECT_NE(g_hDVDLib, nullptr);
+  EXPECT_NE(DVDSubPicCreate, nullptr);
+  EXPECT_NE(DVDSubPicPutData, nullptr);
+  EXPECT_NE(DVDSubPicGetNextFrame, nullptr);
+  EXPECT_NE(DVDSubPicReset, nullptr);
+  EXPECT_NE(DVDSubPicClose, nullptr);
   FreeDVDSubPlugin();
+  EXPECT_EQ(g_hDVDLib, nullptr);
+  EXPECT_EQ(DVDSubPicClose, nullptr);
 }
