@@ -14,6 +14,7 @@
 #include "AudioCompare.h"
 #include "DemuxHost.h"
 #include "HostDecode.h"
+#include "LittleEndianBytes.h"
 #include "PortTypes.h"
 #include "ProbeFields.h"
 #include "TestFiles.h"
@@ -23,18 +24,11 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
+using mvtest::Put16;
+using mvtest::Put32;
+using mvtest::PutId;
 using mvtest::Wide;
 
-// Little-endian RIFF pieces for hand-made files.
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
 Bytes Chunk(const char* id, const Bytes& body, int64_t size = -1) {
   Bytes b;
   PutId(b, id);

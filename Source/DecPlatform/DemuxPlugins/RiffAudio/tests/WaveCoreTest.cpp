@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AudioCompare.h"
+#include "LittleEndianBytes.h"
 #include "MediaInfo.h"
 #include "MemoryStreamReader.h"
 #include "PortTypes.h"
@@ -38,10 +39,6 @@ Delivered ReadAll(CWaveDemuxer& demux) {
     d.times.push_back(block.llPTS);
   }
   return d;
-}
-
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
 class WaveCore : public testing::Test {
@@ -136,7 +133,7 @@ TEST_F(WaveCore, AFileOfGigabytesIsDescribedAndSoughtWithoutReadingIt) {
   Bytes file = mvtest::ReadFile(path);
   const size_t dataSizeAt = file.size() - Samples(path, "s16le").size() - 4;
   const uint32_t dataSize = 3u << 30;
-  Put32(file, dataSizeAt, dataSize);
+  mvtest::Set32(file, dataSizeAt, dataSize);
   mvtest::MemoryStreamReader memory(file, int64_t(dataSizeAt) + 4 + dataSize);
 
   MEDIA_FILE_INFO* info = WaveFileInfo(*memory.Reader());

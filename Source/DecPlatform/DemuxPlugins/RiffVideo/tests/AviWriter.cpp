@@ -5,23 +5,6 @@
 
 namespace avitest {
 
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-void Put64(Bytes& b, uint64_t v) {
-  Put32(b, uint32_t(v));
-  Put32(b, uint32_t(v >> 32));
-}
-void Set32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
-
 Bytes BitmapFormat(int width, int height, uint32_t compression, uint16_t bits, const Bytes& extra) {
   Bytes b;
   Put32(b, uint32_t(40 + extra.size()));

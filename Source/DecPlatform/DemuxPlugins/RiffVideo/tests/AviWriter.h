@@ -5,9 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "LittleEndianBytes.h"
+
 namespace avitest {
 
-using Bytes = std::vector<uint8_t>;
+using mvtest::Bytes;
+using mvtest::Put16;
+using mvtest::Put32;
+using mvtest::Put64;
+using mvtest::PutId;
+using mvtest::Set32;
 
 struct Stream {
   std::string type;  // "vids", "auds" or any other
@@ -39,11 +46,5 @@ Bytes BitmapFormat(int width, int height, uint32_t compression, uint16_t bits, c
 // A wave format: tag, channels, rate, bytes per second, block align, bits.
 Bytes WaveFormat(uint16_t tag, uint16_t channels, uint32_t rate, uint32_t byteRate, uint16_t align,
                  uint16_t bits);
-
-void Put16(Bytes& b, uint32_t v);
-void Put32(Bytes& b, uint32_t v);
-void Put64(Bytes& b, uint64_t v);
-void Set32(Bytes& b, size_t at, uint32_t v);
-void PutId(Bytes& b, const char* id);
 
 }  // namespace avitest
