@@ -2,18 +2,6 @@
 
 #include <cmath>
 
-void DescribePlane(IMG_PARAM& p, int width, int height, const tagRECT& r) {
-  p = IMG_PARAM{};
-  p.nWidth = width;
-  p.nHeight = height;
-  p.nPitch = width;
-  p.nBitCount = 8;
-  p.x = r.left;
-  p.y = r.top;
-  p.cx = r.right - r.left;
-  p.cy = r.bottom - r.top;
-}
-
 int TruncToInt(double v) {
   if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;
   if (!(v < 2147483647.0)) return INT32_MAX;

@@ -6,6 +6,7 @@
 #include "DecoderHub/MediaFrame.h"
 #include "Export.h"
 #include "ImageResize.h"
+#include "PlaneLayout.h"
 #include "PortTypes.h"
 
 enum IMAGE_RESIZE_METHOD : int32_t {
@@ -46,9 +47,6 @@ MV_EXPORT void ResizeY(uint8_t* dst, int dstWidth, int dstHeight, int dstPitch, 
 MV_EXPORT void ResizeUV(uint8_t* dst, int dstWidth, int dstHeight, int dstPitch, const uint8_t* src,
                         int srcWidth, int srcHeight, int srcPitch, IMAGE_INTERPOLATION method);
 
-// Inside the library: a plane description of width x height (pitch = width)
-// with rectangle r.
-void DescribePlane(IMG_PARAM& p, int width, int height, const tagRECT& r);
 // trunc(v) as an int, saturated: sizes worked out from a file's aspect
 // values must not overflow.
 int TruncToInt(double v);

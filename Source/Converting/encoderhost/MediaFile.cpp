@@ -8,6 +8,7 @@
 #include "LogClient.h"
 #include "PortTypes.h"
 #include "PortUtils.h"
+#include "PlaneLayout.h"
 #include "ResizeGeometry.h"
 
 namespace {
@@ -20,18 +21,6 @@ constexpr int64_t kNoTime = -1;
 
 bool SameRect(const IMG_PARAM& a, const IMG_PARAM& b) {
   return a.x == b.x && a.y == b.y && a.cx == b.cx && a.cy == b.cy;
-}
-
-void Describe(IMG_PARAM& p, int width, int height, int pitch, const tagRECT& r) {
-  p = IMG_PARAM{};
-  p.nWidth = width;
-  p.nHeight = height;
-  p.nPitch = pitch;
-  p.nBitCount = 8;
-  p.x = r.left;
-  p.y = r.top;
-  p.cx = r.right - r.left;
-  p.cy = r.bottom - r.top;
 }
 
 }  // namespace
@@ -110,17 +99,14 @@ bool MediaFile::SetupFit(int W, int H) {
   } else {
     ResizeRect(&T, W, H, mode);
   }
-  Describe(m_srcY, W, H, W, S);
-  Describe(m_dstY, w, h, w, T);
-  Describe(m_srcUV, W, H, (W + 1) / 2, S);
-  Describe(m_dstUV, w, h, (w + 1) / 2, T);
+  DescribePlane(m_srcY, W, H, S);
+  DescribePlane(m_dstY, w, h, T);
   if (W == w && H == h && SameRect(m_srcY, m_dstY)) {
     m_picture.clear();
     return false;
   }
-  const size_t Y = size_t(w) * size_t(h);
-  const size_t C = size_t((w + 1) / 2) * size_t((h + 1) / 2);
-  m_picture.assign(sizeof(tagBITMAPINFOHEADER) + Y + 2 * C + size_t(w), 0);
+  const size_t bytes = Yv12Layout::Bytes(w, h);
+  m_picture.assign(sizeof(tagBITMAPINFOHEADER) + bytes + size_t(w), 0);
   tagBITMAPINFOHEADER header{};
   header.biSize = sizeof(tagBITMAPINFOHEADER);
   header.biWidth = w;
@@ -128,7 +114,7 @@ bool MediaFile::SetupFit(int W, int H) {
   header.biPlanes = 1;
   header.biBitCount = 12;
   header.biCompression = FourCC("YV12");
-  header.biSizeImage = uint32_t(Y + 2 * C);
+  header.biSizeImage = uint32_t(bytes);
   memcpy(m_picture.data(), &header, sizeof(header));
   return true;
 }
@@ -136,40 +122,15 @@ bool MediaFile::SetupFit(int W, int H) {
 const MEDIA_FRAME* MediaFile::GetResizeFrame(const MEDIA_FRAME* f) {
   const int w = m_EncParam.video.nWidth;
   const int h = m_EncParam.video.nHeight;
-  const size_t Y = size_t(w) * size_t(h);
-  const size_t C = size_t((w + 1) / 2) * size_t((h + 1) / 2);
-  uint8_t* luma = m_picture.data() + sizeof(tagBITMAPINFOHEADER);
-  uint8_t* v = luma + Y;
-  uint8_t* u = v + C;
-  memset(luma, 16, Y);
-  memset(v, 128, 2 * C);
-  const YUVImage& in = f->video.image;
-  const auto method = IMAGE_INTERPOLATION(m_EncParam.video.nInterpolation);
-  IMG_PARAM src = m_srcY, dst = m_dstY;
-  src.pBits = in.pY;
-  src.nPitch = in.nPitchY;
-  dst.pBits = luma;
-  ImageResizeY(src, dst, method);
-  IMG_PARAM srcC = m_srcUV, dstC = m_dstUV;
-  srcC.pBits = in.pV;
-  srcC.nPitch = in.nPitchV;
-  dstC.pBits = v;
-  ImageResizeUV(srcC, dstC, method);
-  srcC.pBits = in.pU;
-  srcC.nPitch = in.nPitchU;
-  dstC.pBits = u;
-  ImageResizeUV(srcC, dstC, method);
+  // Black where the picture does not reach (letter and pillar boxes).
+  const Yv12Layout layout(m_picture.data() + sizeof(tagBITMAPINFOHEADER), w, h);
+  memset(layout.y, 16, Yv12Layout::LumaBytes(w, h));
+  memset(layout.v, 128, 2 * Yv12Layout::ChromaBytes(w, h));
   m_ResizeFrame = *f;
   YUVImage& out = m_ResizeFrame.video.image;
-  out.nWidth = w;
-  out.nHeight = h;
-  out.pY = luma;
-  out.pV = v;
-  out.pU = u;
+  const auto method = IMAGE_INTERPOLATION(m_EncParam.video.nInterpolation);
+  if (!ResizeYv12Into(f->video.image, m_srcY, layout, m_dstY, method, out)) layout.PointAt(out);
   out.pA = nullptr;
-  out.nPitchY = w;
-  out.nPitchU = (w + 1) / 2;
-  out.nPitchV = (w + 1) / 2;
   return &m_ResizeFrame;
 }
 

@@ -50,7 +50,7 @@ class MediaFile {
   std::vector<uint8_t> m_picture;  // 40-byte header, then Y, V, U
   EncodeParam m_EncParam{};
   xVideoInfo m_SourceVideo{};
-  IMG_PARAM m_srcY{}, m_dstY{}, m_srcUV{}, m_dstUV{};
+  IMG_PARAM m_srcY{}, m_dstY{};
   int m_fitWidth = 0;  // the source size the descriptors are for
   int m_fitHeight = 0;
   int32_t m_nFramesReceived = 0;

@@ -15,6 +15,7 @@
 #include "DvdBuilder.h"
 #include "EncoderHost.h"
 #include "ImageResize.h"
+#include "PlaneLayout.h"
 #include "LogClient.h"
 #include "PreviewCalls.h"
 
@@ -285,22 +286,10 @@ int MapNextFrame(QPainter& painter, const tagRECT& rect, VideoDecoder* v, long l
   std::vector<uint8_t> shrunk;
   if (w + 1 < img.nWidth && h + 1 < img.nHeight) {
     const int sw = (w + 1) & ~1, sh = (h + 1) & ~1;
-    shrunk.resize(size_t(sw) * sh * 3 / 2);
-    uint8_t* y = shrunk.data();
-    uint8_t* u = y + size_t(sw) * sh;
-    uint8_t* v = u + size_t(sw / 2) * (sh / 2);
+    shrunk.resize(Yv12Layout::Bytes(sw, sh));
     const IMG_PARAM from{nullptr, img.nWidth, img.nHeight, 0, 8, 0, 0, img.nWidth, img.nHeight};
     const IMG_PARAM to{nullptr, sw, sh, 0, 8, 0, 0, sw, sh};
-    if (ImageResizeYV12(from, img.pY, img.pU, img.pV, img.nPitchY, img.nPitchU, img.nPitchV, to, y, u, v, sw, sw / 2,
-                        sw / 2, IMAGE_INTERPOLATION_BILINEAR)) {
-      img.pY = y;
-      img.pU = u;
-      img.pV = v;
-      img.nWidth = sw;
-      img.nHeight = sh;
-      img.nPitchY = sw;
-      img.nPitchU = img.nPitchV = sw / 2;
-    }
+    ResizeYv12Into(img, from, Yv12Layout(shrunk.data(), sw, sh), to, IMAGE_INTERPOLATION_BILINEAR, img);
   }
   QImage source(img.nWidth, img.nHeight, QImage::Format_ARGB32);
   if (source.isNull()) return 0;

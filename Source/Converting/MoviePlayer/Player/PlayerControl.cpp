@@ -175,6 +175,30 @@ int PlayerControl::AddForwad(int n) {
 
 // The player thread.
 int PlayerControl::svc() {
+  PlayRun run;
+  BeginRun(run);
+  while (m_hStopEvent && m_hStopEvent->Wait(0) != 0) {
+    if (State() == kPaused && !PauseUntilResumed(run)) break;
+    SeekWhilePlaying(run);
+    if (PlayLengthReached()) {
+      run.endedByItself = true;
+      break;
+    }
+    const bool audioFinished = m_pSound && m_pAudioDecoder && IsAudioFinish();
+    if (StreamsEnded(audioFinished)) {
+      run.endedByItself = true;
+      break;
+    }
+    int64_t elapsed = GetAudioPlayTime();
+    if (!ShowDueFrame(run, audioFinished, elapsed)) continue;
+    UpdatePlayedTime(run, elapsed);
+  }
+  EndRun(run);
+  return 0;
+}
+
+// The start position, the sound output and the clocks.
+void PlayerControl::BeginRun(PlayRun& run) {
   Reset();
   m_bVideoEnded = 0;
   m_pOutAudioInfo.reset();
@@ -207,227 +231,233 @@ int PlayerControl::svc() {
 
   m_dwClockOrigin = PlayerSystemMs();
   m_dwPausedTotal = 0;
-  int64_t frames = 0, framesAtMeasure = 0;
-  uint32_t lastMeasure = m_dwClockOrigin;
-  const double S0 = m_dPlayStart;
-  MEDIA_FRAME* held = m_pVideoDecoder ? m_pVideoDecoder->GetFrame() : nullptr;
+  run.lastMeasure = m_dwClockOrigin;
+  run.start = m_dPlayStart;
+  run.held = m_pVideoDecoder ? m_pVideoDecoder->GetFrame() : nullptr;
   // The stamp the play start would have, not that of the held frame: after
   // a seek made while idle the held frame lies further on, and the played
   // time must not restart at 0 there. Never below 0, which reads as unset.
-  double firstFrameTime =
-      held && held->llPTS >= 0
-          ? std::max(0.0, FrameSeconds(held) - (m_pVideoDecoder->GetOffset() - m_dPlayStart))
+  run.firstFrameTime =
+      run.held && run.held->llPTS >= 0
+          ? std::max(0.0, FrameSeconds(run.held) - (m_pVideoDecoder->GetOffset() - m_dPlayStart))
           : -1.0;
-  double h = 0;
-  bool endedByItself = false;
+}
 
-  while (m_hStopEvent && m_hStopEvent->Wait(0) != 0) {
-    // Paused: seeks and steps move the picture at once; the sound follows
-    // on resume.
-    if (State() == kPaused) {
-      uint32_t pauseStart = 0;
-      bool moved = false;
-      for (bool first = true; State() == kPaused; first = false) {
-        if (first) {
-          pauseStart = PlayerSystemMs();
-          if (m_pSound) m_pSound->Pause();
-        } else {
-          double t = -1;
-          uint32_t flag = 0;
-          GetSeek(&t, &flag);
-          if (t > -0.001) {
-            if (m_pVideoDecoder) {
-              const double landed = m_pVideoDecoder->Seek(m_dPlayStart + t, flag);
-              held = nullptr;  // frames live only until the decoder moves
-              ShowFrame();
-              m_bVideoEnded = 0;
-              m_dPlayedTime = landed - m_dPlayStart;
-            } else {
-              m_dPlayedTime = t;
-            }
-            m_dLastSeekMovieTime = m_dPlayStart + m_dPlayedTime;
-            moved = true;
-          }
-#ifdef MV_PREVIEW_PLAYER
-          else if (GetForwad() > 0) {
-            if (m_pVideoDecoder) {
-              const int n = m_pVideoDecoder->Forward(1);
-              held = nullptr;
-              ShowFrame();
-              frames += n;
-              m_dPlayedTime = m_pVideoDecoder->GetOffset() - m_dPlayStart;
-              m_dLastSeekMovieTime = m_dPlayedTime + m_dPlayStart;
-              moved = true;
-            }
-            AddForwad(-1);
-          }
-#endif
-          if (get_update_msg()) {
-#ifdef MV_PREVIEW_PLAYER
-            ShowFrame();
-            UpdateViews();
-#else
-            if (m_pVideoDecoder && m_pView) {
-              ShowFrame();
-              UpdateViews();
-            }
-#endif
-          }
-        }
-        SleepMs(10);
-      }
-      if (m_hStopEvent->Wait(0) == 0) break;
-      double t = -1;
-      uint32_t flag = 0;
-      GetSeek(&t, &flag);
-      if (t > -0.001) {
-        if (m_pVideoDecoder) {
-          m_pVideoDecoder->Seek(m_dPlayStart + t, flag);
-          m_dLastSeekMovieTime = m_pVideoDecoder->GetOffset();
-          m_bVideoEnded = 0;
-          held = nullptr;
-        } else {
-          m_dLastSeekMovieTime = m_dPlayStart + t;
-        }
-        moved = true;
-      }
-      m_dwPausedTotal += PlayerSystemMs() - pauseStart;
-      if (moved) {
-        if (m_pSound && m_pAudioDecoder) m_pAudioDecoder->Seek(m_dLastSeekMovieTime);
-        if (m_pSound) m_pSound->Stop();
-        Reset();
-        m_dwClockOrigin = PlayerSystemMs();
-        m_dwPausedTotal = 0;
-      }
-      if (m_pAudioDecoder && m_pSound) m_pSound->Play();
-    }
-
-    // A seek while playing: a restart point.
-    {
-      double t = -1;
-      uint32_t flag = 0;
-      GetSeek(&t, &flag);
-      if (t > -0.001) {
-        const bool sound = m_pAudioDecoder && m_pSound;
-        if (sound) {
-          m_pSound->Stop();
-          Reset();
-        }
-        if (m_pVideoDecoder) {
-          m_pVideoDecoder->Seek(m_dPlayStart + t, flag);
-          m_bVideoEnded = 0;
-          t = m_pVideoDecoder->GetOffset() - m_dPlayStart;
-          held = nullptr;
-        }
-        m_dLastSeekMovieTime = t + m_dPlayStart;
-        if (sound) {
-          m_pAudioDecoder->Seek(m_dLastSeekMovieTime);
-          m_pAudioDecoder->GetOffset();
-          m_pSound->Play();
-        }
-        m_dPlayedTime = t;
-        m_dwClockOrigin = PlayerSystemMs();
-        m_dwPausedTotal = 0;
-#ifndef MV_PREVIEW_PLAYER
-        double pending = -1;
-        {
-          std::lock_guard<std::mutex> hold(m_seekLock);
-          pending = m_dSeekTime;
-        }
-        printf("m_dSeekTime = %f m_dLastSeekMovieTime = %f\r\n", pending, m_dLastSeekMovieTime);
-#endif
-      }
-    }
-
-    if (m_dPlayLength > 0.001 && m_dPlayedTime + 0.001 >= m_dPlayLength) {
-      printf("PlayedTime >= PlayLength  %f, %f Exit.\r\n", m_dPlayedTime.load(), m_dPlayLength - m_dPlayStart);
-      endedByItself = true;
-      break;
-    }
-    const bool audioFinished = m_pSound && m_pAudioDecoder && IsAudioFinish();
-    if ((!m_pVideoDecoder || m_bVideoEnded) && (!m_pSound || audioFinished)) {
-#ifndef MV_PREVIEW_PLAYER
-      printf("finish\r\n");
-#endif
-      endedByItself = true;
-      break;
-    }
-    int64_t elapsed = GetAudioPlayTime();
-
-#ifdef MV_PREVIEW_PLAYER
-    const bool nothingToShow = m_bVideoEnded || !m_pVideoDecoder;
-#else
-    const bool nothingToShow = m_bVideoEnded || !m_pVideoDecoder || !m_pView;
-#endif
-    if (nothingToShow) {
-      SleepMs(30);
-    } else {
-      if (!held) held = m_pVideoDecoder->GetFrame();
-      if (!held) {
-#ifdef MV_PREVIEW_PLAYER
-        printf("GetVideiFrame() is nil .. exit.\r\n");
-#else
-        printf("GetVideoFrame() is nil .. exit.\r\n");
-#endif
-        m_bVideoEnded = 1;
-        SleepMs(30);
-        continue;
-      }
-      const int64_t frameMs = held->llPTS / 10000;
-      const double frameSeconds = double(frameMs) / 1000.0;
-#ifdef MV_PREVIEW_PLAYER
-      if (firstFrameTime < 0) firstFrameTime = frameSeconds;
-#else
-      if (firstFrameTime < 0 && held->llPTS >= 0) firstFrameTime = frameSeconds;
-#endif
-      h = frameSeconds - firstFrameTime;
-      bool due;
-      if (m_pAudioDecoder && m_pSound && !audioFinished) {
-        due = frameMs <= GetAudioPlayPTS();
-      } else {
-        if (audioFinished) elapsed = ElapsedMs();
-        due = elapsed >= int64_t((h - m_dLastSeekMovieTime + m_dPlayStart) * 1000.0 + 0.5);
-      }
-      if (!due) {
-        SleepMs(1);
-        continue;
-      }
-      ShowFrame();
-      const int n = m_pVideoDecoder->Forward(1);
-      frames += n;
-      held = nullptr;
-      if (n < 1) {
-        printf("Failed to Forward().\r\n");
-        m_bVideoEnded = 1;
-        continue;
-      }
-    }
-
-    const uint32_t now = PlayerSystemMs();
-    if (now - lastMeasure > 1999) {
-      m_nFrameRate = int32_t(double(frames - framesAtMeasure) * 1000.0 / double(now - lastMeasure) + 0.5);
-      lastMeasure = now;
-      framesAtMeasure = frames;
-    }
+// Paused: seeks and steps move the picture at once; the sound follows on
+// resume.
+bool PlayerControl::PauseUntilResumed(PlayRun& run) {
+  const uint32_t pauseStart = PlayerSystemMs();
+  if (m_pSound) m_pSound->Pause();
+  bool moved = false;
+  SleepMs(10);
+  while (State() == kPaused) {
+    if (MoveWhilePaused(run)) moved = true;
+    SleepMs(10);
+  }
+  if (m_hStopEvent->Wait(0) == 0) return false;
+  double t = -1;
+  uint32_t flag = 0;
+  GetSeek(&t, &flag);
+  if (t > -0.001) {
     if (m_pVideoDecoder) {
-      m_dPlayedTime = h - m_dPlayStart + S0;
+      m_pVideoDecoder->Seek(m_dPlayStart + t, flag);
+      m_dLastSeekMovieTime = m_pVideoDecoder->GetOffset();
+      m_bVideoEnded = 0;
+      run.held = nullptr;
     } else {
-      h = double(elapsed) / 1000.0 + m_dLastSeekMovieTime;
-      m_dPlayedTime = h - S0;
+      m_dLastSeekMovieTime = m_dPlayStart + t;
     }
-#ifndef MV_PREVIEW_PLAYER
-    PostMessage(m_hCallbackWnd, WM_PLAYER_EVENT, 1, 0);
+    moved = true;
+  }
+  m_dwPausedTotal += PlayerSystemMs() - pauseStart;
+  if (moved) {
+    if (m_pSound && m_pAudioDecoder) m_pAudioDecoder->Seek(m_dLastSeekMovieTime);
+    if (m_pSound) m_pSound->Stop();
+    Reset();
+    m_dwClockOrigin = PlayerSystemMs();
+    m_dwPausedTotal = 0;
+  }
+  if (m_pAudioDecoder && m_pSound) m_pSound->Play();
+  return true;
+}
+
+bool PlayerControl::MoveWhilePaused(PlayRun& run) {
+  bool moved = false;
+  double t = -1;
+  uint32_t flag = 0;
+  GetSeek(&t, &flag);
+  if (t > -0.001) {
+    if (m_pVideoDecoder) {
+      const double landed = m_pVideoDecoder->Seek(m_dPlayStart + t, flag);
+      run.held = nullptr;  // frames live only until the decoder moves
+      ShowFrame();
+      m_bVideoEnded = 0;
+      m_dPlayedTime = landed - m_dPlayStart;
+    } else {
+      m_dPlayedTime = t;
+    }
+    m_dLastSeekMovieTime = m_dPlayStart + m_dPlayedTime;
+    moved = true;
+  }
+#ifdef MV_PREVIEW_PLAYER
+  else if (GetForwad() > 0) {
+    if (m_pVideoDecoder) {
+      const int n = m_pVideoDecoder->Forward(1);
+      run.held = nullptr;
+      ShowFrame();
+      run.frames += n;
+      m_dPlayedTime = m_pVideoDecoder->GetOffset() - m_dPlayStart;
+      m_dLastSeekMovieTime = m_dPlayedTime + m_dPlayStart;
+      moved = true;
+    }
+    AddForwad(-1);
+  }
+#endif
+  if (get_update_msg()) {
+#ifdef MV_PREVIEW_PLAYER
+    ShowFrame();
+    UpdateViews();
+#else
+    if (m_pVideoDecoder && m_pView) {
+      ShowFrame();
+      UpdateViews();
+    }
 #endif
   }
+  return moved;
+}
 
+// A seek while playing: a restart point.
+void PlayerControl::SeekWhilePlaying(PlayRun& run) {
+  double t = -1;
+  uint32_t flag = 0;
+  GetSeek(&t, &flag);
+  if (t <= -0.001) return;
+  const bool sound = m_pAudioDecoder && m_pSound;
+  if (sound) {
+    m_pSound->Stop();
+    Reset();
+  }
+  if (m_pVideoDecoder) {
+    m_pVideoDecoder->Seek(m_dPlayStart + t, flag);
+    m_bVideoEnded = 0;
+    t = m_pVideoDecoder->GetOffset() - m_dPlayStart;
+    run.held = nullptr;
+  }
+  m_dLastSeekMovieTime = t + m_dPlayStart;
+  if (sound) {
+    m_pAudioDecoder->Seek(m_dLastSeekMovieTime);
+    m_pAudioDecoder->GetOffset();
+    m_pSound->Play();
+  }
+  m_dPlayedTime = t;
+  m_dwClockOrigin = PlayerSystemMs();
+  m_dwPausedTotal = 0;
+#ifndef MV_PREVIEW_PLAYER
+  double pending = -1;
+  {
+    std::lock_guard<std::mutex> hold(m_seekLock);
+    pending = m_dSeekTime;
+  }
+  printf("m_dSeekTime = %f m_dLastSeekMovieTime = %f\r\n", pending, m_dLastSeekMovieTime);
+#endif
+}
+
+bool PlayerControl::PlayLengthReached() const {
+  if (!(m_dPlayLength > 0.001 && m_dPlayedTime + 0.001 >= m_dPlayLength)) return false;
+  printf("PlayedTime >= PlayLength  %f, %f Exit.\r\n", m_dPlayedTime.load(), m_dPlayLength - m_dPlayStart);
+  return true;
+}
+
+bool PlayerControl::StreamsEnded(bool audioFinished) const {
+  if (!((!m_pVideoDecoder || m_bVideoEnded) && (!m_pSound || audioFinished))) return false;
+#ifndef MV_PREVIEW_PLAYER
+  printf("finish\r\n");
+#endif
+  return true;
+}
+
+// The held frame is shown when the sound (or, without it, the clock) has
+// reached its time.
+bool PlayerControl::ShowDueFrame(PlayRun& run, bool audioFinished, int64_t& elapsed) {
+#ifdef MV_PREVIEW_PLAYER
+  const bool nothingToShow = m_bVideoEnded || !m_pVideoDecoder;
+#else
+  const bool nothingToShow = m_bVideoEnded || !m_pVideoDecoder || !m_pView;
+#endif
+  if (nothingToShow) {
+    SleepMs(30);
+    return true;
+  }
+  if (!run.held) run.held = m_pVideoDecoder->GetFrame();
+  if (!run.held) {
+#ifdef MV_PREVIEW_PLAYER
+    printf("GetVideiFrame() is nil .. exit.\r\n");
+#else
+    printf("GetVideoFrame() is nil .. exit.\r\n");
+#endif
+    m_bVideoEnded = 1;
+    SleepMs(30);
+    return false;
+  }
+  const int64_t frameMs = run.held->llPTS / 10000;
+  const double frameSeconds = double(frameMs) / 1000.0;
+#ifdef MV_PREVIEW_PLAYER
+  if (run.firstFrameTime < 0) run.firstFrameTime = frameSeconds;
+#else
+  if (run.firstFrameTime < 0 && run.held->llPTS >= 0) run.firstFrameTime = frameSeconds;
+#endif
+  run.frameTime = frameSeconds - run.firstFrameTime;
+  bool due;
+  if (m_pAudioDecoder && m_pSound && !audioFinished) {
+    due = frameMs <= GetAudioPlayPTS();
+  } else {
+    if (audioFinished) elapsed = ElapsedMs();
+    due = elapsed >= int64_t((run.frameTime - m_dLastSeekMovieTime + m_dPlayStart) * 1000.0 + 0.5);
+  }
+  if (!due) {
+    SleepMs(1);
+    return false;
+  }
+  ShowFrame();
+  const int n = m_pVideoDecoder->Forward(1);
+  run.frames += n;
+  run.held = nullptr;
+  if (n < 1) {
+    printf("Failed to Forward().\r\n");
+    m_bVideoEnded = 1;
+    return false;
+  }
+  return true;
+}
+
+// The frame rate over the last two seconds and the played time.
+void PlayerControl::UpdatePlayedTime(PlayRun& run, int64_t elapsed) {
+  const uint32_t now = PlayerSystemMs();
+  if (now - run.lastMeasure > 1999) {
+    m_nFrameRate = int32_t(double(run.frames - run.framesAtMeasure) * 1000.0 / double(now - run.lastMeasure) + 0.5);
+    run.lastMeasure = now;
+    run.framesAtMeasure = run.frames;
+  }
+  if (m_pVideoDecoder) {
+    m_dPlayedTime = run.frameTime - m_dPlayStart + run.start;
+  } else {
+    run.frameTime = double(elapsed) / 1000.0 + m_dLastSeekMovieTime;
+    m_dPlayedTime = run.frameTime - run.start;
+  }
+#ifndef MV_PREVIEW_PLAYER
+  PostMessage(m_hCallbackWnd, WM_PLAYER_EVENT, 1, 0);
+#endif
+}
+
+void PlayerControl::EndRun(const PlayRun& run) {
 #ifdef MV_PREVIEW_PLAYER
   printf("Player::svc End.\r\n");
 #endif
   if (m_pSound) m_pSound->Close();
 #ifndef MV_PREVIEW_PLAYER
-  if (endedByItself) PostMessage(m_hCallbackWnd, WM_PLAYER_EVENT, 2, 0);
+  if (run.endedByItself) PostMessage(m_hCallbackWnd, WM_PLAYER_EVENT, 2, 0);
 #else
-  (void)endedByItself;
+  (void)run;
 #endif
-  return 0;
 }

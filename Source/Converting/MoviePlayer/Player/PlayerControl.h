@@ -98,6 +98,33 @@ class PlayerControl : public BaseThread {
   int64_t ElapsedMs() const;
   double StartOrZero() const { return m_dPlayStart < 0 ? 0.0 : m_dPlayStart; }
 
+  // The state of one run of the player thread.
+  struct PlayRun {
+    int64_t frames = 0;
+    int64_t framesAtMeasure = 0;
+    uint32_t lastMeasure = 0;
+    double start = 0;                 // the play start the run began with
+    MEDIA_FRAME* held = nullptr;      // the decoder's frame, until it moves
+    double firstFrameTime = -1.0;     // seconds; below 0 unset
+    double frameTime = 0;             // the shown frame's, from the first
+    bool endedByItself = false;
+  };
+  // The steps of svc.
+  void BeginRun(PlayRun& run);
+  // Seeks, steps and redraws while paused; false when the thread is stopped.
+  bool PauseUntilResumed(PlayRun& run);
+  // One turn of the paused wait: whether the picture moved.
+  bool MoveWhilePaused(PlayRun& run);
+  void SeekWhilePlaying(PlayRun& run);
+  // Whether the play length or the end of every stream is reached.
+  bool PlayLengthReached() const;
+  bool StreamsEnded(bool audioFinished) const;
+  // Shows the held frame once it is due and steps the decoder; false when
+  // the turn ends here.
+  bool ShowDueFrame(PlayRun& run, bool audioFinished, int64_t& elapsed);
+  void UpdatePlayedTime(PlayRun& run, int64_t elapsed);
+  void EndRun(const PlayRun& run);
+
   MEDIA_FRAME m_resampleFrame{};
   VideoDecoder* m_pVideoDecoder = nullptr;
   AudioDecoder* m_pAudioDecoder = nullptr;

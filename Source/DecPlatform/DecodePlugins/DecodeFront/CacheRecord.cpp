@@ -10,159 +10,180 @@ struct InfoDeleter {
 };
 using InfoPtr = std::unique_ptr<MEDIA_FILE_INFO, InfoDeleter>;
 
+// The two directions of the record: a field list below is walked once with
+// a Writer (fields const) and once with a Reader (fields filled in).
 class Writer {
  public:
   explicit Writer(std::vector<uint8_t>& out) : m_out(out) {}
-  void U32(uint32_t v) {
+  void operator()(uint32_t v) {
     for (int i = 0; i < 4; ++i) m_out.push_back(uint8_t(v >> (8 * i)));
   }
-  void I32(int32_t v) { U32(uint32_t(v)); }
-  void U64(uint64_t v) {
+  void operator()(int32_t v) { (*this)(uint32_t(v)); }
+  void operator()(uint64_t v) {
     for (int i = 0; i < 8; ++i) m_out.push_back(uint8_t(v >> (8 * i)));
   }
-  void I64(int64_t v) { U64(uint64_t(v)); }
-  void F64(double v) {
+  void operator()(int64_t v) { (*this)(uint64_t(v)); }
+  void operator()(double v) {
     uint64_t bits;
     memcpy(&bits, &v, sizeof(bits));
-    U64(bits);
+    (*this)(bits);
   }
-  void Pointer() { U32(0); }  // no meaning on reading
-  void Text(const wchar_t* text, size_t count) {
-    for (size_t i = 0; i < count; ++i) U32(uint32_t(text[i]));
+  void Pointer() { (*this)(uint32_t(0)); }  // no meaning on reading
+  template <size_t N>
+  void Text(const wchar_t (&text)[N]) {
+    for (size_t i = 0; i < N; ++i) (*this)(uint32_t(text[i]));
   }
-  void Bytes(const uint8_t* data, size_t count) { m_out.insert(m_out.end(), data, data + count); }
+  template <size_t N>
+  void Bytes(const uint8_t (&data)[N]) {
+    m_out.insert(m_out.end(), data, data + N);
+  }
 
  private:
   std::vector<uint8_t>& m_out;
 };
 
 // Fixed-width reads over the bounded reader.
-int32_t I32(ByteReader& r) { return int32_t(r.U32LE()); }
-int64_t I64(ByteReader& r) { return int64_t(r.U64LE()); }
-double F64(ByteReader& r) {
-  const uint64_t bits = r.U64LE();
-  double v;
-  memcpy(&v, &bits, sizeof(v));
-  return v;
-}
-void Text(ByteReader& r, wchar_t* out, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t c = r.U32LE();
-    // Only code points wide-text formatting can print.
-    const bool valid = c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-    out[i] = valid ? wchar_t(c) : L'?';
+class Reader {
+ public:
+  explicit Reader(ByteReader& r) : m_r(r) {}
+  void operator()(uint32_t& v) { v = m_r.U32LE(); }
+  void operator()(int32_t& v) { v = int32_t(m_r.U32LE()); }
+  void operator()(int64_t& v) { v = int64_t(m_r.U64LE()); }
+  void operator()(double& v) {
+    const uint64_t bits = m_r.U64LE();
+    memcpy(&v, &bits, sizeof(v));
   }
-  out[count - 1] = 0;
-}
+  void Pointer() { m_r.Skip(4); }
+  template <size_t N>
+  void Text(wchar_t (&out)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+      const uint32_t c = m_r.U32LE();
+      // Only code points wide-text formatting can print.
+      const bool valid = c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+      out[i] = valid ? wchar_t(c) : L'?';
+    }
+    out[N - 1] = 0;
+  }
+  template <size_t N>
+  void Bytes(uint8_t (&out)[N]) {
+    m_r.Read(out, N);
+  }
 
-template <size_t N>
-constexpr size_t Count(const wchar_t (&)[N]) {
-  return N;
-}
+ private:
+  ByteReader& m_r;
+};
 
 int32_t Effective(int32_t count, const void* array) { return array && count > 0 ? count : 0; }
 
-void WriteVideo(Writer& w, const xVideoInfo& v) {
-  w.I32(v.nWidth);
-  w.I32(v.nHeight);
-  w.F64(v.dFrameRate);
-  w.F64(v.dDuration);
-  w.I32(v.nAspectX);
-  w.I32(v.nAspectY);
-  w.U32(v.dwCompression);
-  w.I32(v.nBitCount);
-  w.U32(v.dwFlags);
+// The field lists, in file order. V is the record, const for writing.
+template <class Io, class V>
+void VideoFields(Io& io, V& v) {
+  io(v.nWidth);
+  io(v.nHeight);
+  io(v.dFrameRate);
+  io(v.dDuration);
+  io(v.nAspectX);
+  io(v.nAspectY);
+  io(v.dwCompression);
+  io(v.nBitCount);
+  io(v.dwFlags);
 }
 
-void ReadVideo(ByteReader& r, xVideoInfo& v) {
-  v.nWidth = I32(r);
-  v.nHeight = I32(r);
-  v.dFrameRate = F64(r);
-  v.dDuration = F64(r);
-  v.nAspectX = I32(r);
-  v.nAspectY = I32(r);
-  v.dwCompression = r.U32LE();
-  v.nBitCount = I32(r);
-  v.dwFlags = r.U32LE();
+template <class Io, class A>
+void AudioFields(Io& io, A& a) {
+  io(a.nSampleRate);
+  io(a.nChannels);
+  io(a.nBitsPerSample);
+  io(a.nBytesPerSecond);
+  io(a.dDuration);
+  io(a.dwFlags);
 }
 
-void WriteAudio(Writer& w, const xAudioInfo& a) {
-  w.I32(a.nSampleRate);
-  w.I32(a.nChannels);
-  w.I32(a.nBitsPerSample);
-  w.I32(a.nBytesPerSecond);
-  w.F64(a.dDuration);
-  w.U32(a.dwFlags);
+template <class Io, class S>
+void StreamFields(Io& io, S& s) {
+  io(s.nType);
+  io(s.dwStreamID);
+  io(s.dwFourCC);
+  io.Text(s.szCodecName);
+  io.Text(s.szCodecDesc);
+  VideoFields(io, s.videoInfo);
+  AudioFields(io, s.audioInfo);
+  io(s.dDuration);
+  io(s.nBitrate);
+  io(s.nParseState);
+  io(s.llStartTime);
+  io(s.llStartOffset);
+  io.Bytes(s.byReserved);
 }
 
-void ReadAudio(ByteReader& r, xAudioInfo& a) {
-  a.nSampleRate = I32(r);
-  a.nChannels = I32(r);
-  a.nBitsPerSample = I32(r);
-  a.nBytesPerSecond = I32(r);
-  a.dDuration = F64(r);
-  a.dwFlags = r.U32LE();
+template <class Io, class S>
+void SubPicFields(Io& io, S& s) {
+  io(s.nType);
+  io(s.dwStreamID);
+  io(s.dwFourCC);
+  io.Bytes(s.byData);
 }
 
-void WriteStream(Writer& w, const StreamInfo& s) {
-  w.I32(s.nType);
-  w.U32(s.dwStreamID);
-  w.U32(s.dwFourCC);
-  w.Text(s.szCodecName, Count(s.szCodecName));
-  w.Text(s.szCodecDesc, Count(s.szCodecDesc));
-  WriteVideo(w, s.videoInfo);
-  WriteAudio(w, s.audioInfo);
-  w.F64(s.dDuration);
-  w.I32(s.nBitrate);
-  w.I32(s.nParseState);
-  w.I64(s.llStartTime);
-  w.I64(s.llStartOffset);
-  w.Bytes(s.byReserved, sizeof(s.byReserved));
+// A program's head: its own fields and the counts of its arrays (in place of
+// the array pointers, which are stored empty).
+struct ProgramHead {
+  uint32_t number, id, reserved1, reserved2;
+  double duration;
+  int32_t bitRate, videoCount, audioCount;
+  uint32_t audioID;
+  int32_t subPicCount, chapterCount;
+};
+
+template <class Io, class H>
+void ProgramHeadFields(Io& io, H& h) {
+  io(h.number);
+  io(h.id);
+  io(h.reserved1);
+  io(h.reserved2);
+  io(h.duration);
+  io(h.bitRate);
+  io(h.videoCount);
+  io(h.audioCount);
+  io.Pointer();
+  io.Pointer();
+  io(h.audioID);
+  io(h.subPicCount);
+  io.Pointer();
+  io(h.chapterCount);
+  io.Pointer();
 }
 
-void ReadStream(ByteReader& r, StreamInfo& s) {
-  s.nType = I32(r);
-  s.dwStreamID = r.U32LE();
-  s.dwFourCC = r.U32LE();
-  Text(r, s.szCodecName, Count(s.szCodecName));
-  Text(r, s.szCodecDesc, Count(s.szCodecDesc));
-  ReadVideo(r, s.videoInfo);
-  ReadAudio(r, s.audioInfo);
-  s.dDuration = F64(r);
-  s.nBitrate = I32(r);
-  s.nParseState = I32(r);
-  s.llStartTime = I64(r);
-  s.llStartOffset = I64(r);
-  r.Read(s.byReserved, sizeof(s.byReserved));
+// The file's head; the program count stands in for the program array.
+template <class Io, class I, class N>
+void MediaInfoFields(Io& io, I& info, N& programs) {
+  io(info.dwFourCC);
+  io.Text(info.szFormatName);
+  io.Text(info.szFormatDesc);
+  io(info.dwLibFourCC);
+  io(info.nBitrate);
+  io(info.dDuration);
+  io(programs);
+  io.Pointer();  // program array
+  io.Pointer();  // release function
 }
 
 void WriteProgram(Writer& w, const ProgramInfo& p) {
-  w.U32(p.dwProgramNumber);
-  w.U32(p.dwProgramID);
-  w.U32(p.dwReserved1);
-  w.U32(p.dwReserved2);
-  w.F64(p.dDuration);
-  w.I32(p.nBitrate);
-  w.I32(Effective(p.nVideoCount, p.pVideoStreams));
-  w.I32(Effective(p.nAudioCount, p.pAudioStreams));
-  w.Pointer();
-  w.Pointer();
-  w.U32(p.dwAudioID);
-  w.I32(Effective(p.nSubPicCount, p.pSubPicStreams));
-  w.Pointer();
-  w.I32(Effective(p.nChapterCount, p.pChapters));
-  w.Pointer();
-  for (int i = 0; i < Effective(p.nVideoCount, p.pVideoStreams); ++i) WriteStream(w, p.pVideoStreams[i]);
-  for (int i = 0; i < Effective(p.nAudioCount, p.pAudioStreams); ++i) WriteStream(w, p.pAudioStreams[i]);
-  for (int i = 0; i < Effective(p.nSubPicCount, p.pSubPicStreams); ++i) {
-    const SubPicStreamInfo& s = p.pSubPicStreams[i];
-    w.I32(s.nType);
-    w.U32(s.dwStreamID);
-    w.U32(s.dwFourCC);
-    w.Bytes(s.byData, sizeof(s.byData));
-  }
-  for (int i = 0; i < Effective(p.nChapterCount, p.pChapters); ++i)
-    w.Bytes(p.pChapters[i].byData, sizeof(p.pChapters[i].byData));
+  const ProgramHead head{p.dwProgramNumber,
+                         p.dwProgramID,
+                         p.dwReserved1,
+                         p.dwReserved2,
+                         p.dDuration,
+                         p.nBitrate,
+                         Effective(p.nVideoCount, p.pVideoStreams),
+                         Effective(p.nAudioCount, p.pAudioStreams),
+                         p.dwAudioID,
+                         Effective(p.nSubPicCount, p.pSubPicStreams),
+                         Effective(p.nChapterCount, p.pChapters)};
+  ProgramHeadFields(w, head);
+  for (int i = 0; i < head.videoCount; ++i) StreamFields(w, p.pVideoStreams[i]);
+  for (int i = 0; i < head.audioCount; ++i) StreamFields(w, p.pAudioStreams[i]);
+  for (int i = 0; i < head.subPicCount; ++i) SubPicFields(w, p.pSubPicStreams[i]);
+  for (int i = 0; i < head.chapterCount; ++i) w.Bytes(p.pChapters[i].byData);
 }
 
 // A stored count that the remaining bytes can hold, else -1.
@@ -173,30 +194,22 @@ int64_t Bounded(int32_t count, size_t recordBytes, size_t remaining) {
 
 bool ReadProgram(ByteReader& r, MEDIA_FILE_INFO* info) {
   if (!r.Has(kProgramInfoBytes)) return false;
-  const uint32_t number = r.U32LE();
-  const uint32_t id = r.U32LE();
-  ProgramInfo* p = AVInfoAddProgram(info, number, id);
+  Reader read(r);
+  ProgramHead head{};
+  ProgramHeadFields(read, head);
+  ProgramInfo* p = AVInfoAddProgram(info, head.number, head.id);
   if (!p) return false;
-  p->dwProgramNumber = number;
-  p->dwProgramID = id;
-  p->dwReserved1 = r.U32LE();
-  p->dwReserved2 = r.U32LE();
-  p->dDuration = F64(r);
-  p->nBitrate = I32(r);
-  const int32_t videoCount = I32(r);
-  const int32_t audioCount = I32(r);
-  r.Skip(8);  // stream array pointers
-  p->dwAudioID = r.U32LE();
-  const int32_t subPicCount = I32(r);
-  r.Skip(4);
-  const int32_t chapterCount = I32(r);
-  r.Skip(4);
+  p->dwReserved1 = head.reserved1;
+  p->dwReserved2 = head.reserved2;
+  p->dDuration = head.duration;
+  p->nBitrate = head.bitRate;
+  p->dwAudioID = head.audioID;
 
   // Every count must fit in what is left, all of them together.
-  const int64_t v = Bounded(videoCount, kStreamInfoBytes, r.Remaining());
-  const int64_t a = Bounded(audioCount, kStreamInfoBytes, r.Remaining());
-  const int64_t s = Bounded(subPicCount, kSubPicInfoBytes, r.Remaining());
-  const int64_t c = Bounded(chapterCount, kChapterBytes, r.Remaining());
+  const int64_t v = Bounded(head.videoCount, kStreamInfoBytes, r.Remaining());
+  const int64_t a = Bounded(head.audioCount, kStreamInfoBytes, r.Remaining());
+  const int64_t s = Bounded(head.subPicCount, kSubPicInfoBytes, r.Remaining());
+  const int64_t c = Bounded(head.chapterCount, kChapterBytes, r.Remaining());
   if (v < 0 || a < 0 || s < 0 || c < 0) return false;
   const uint64_t need = uint64_t(v + a) * kStreamInfoBytes + uint64_t(s) * kSubPicInfoBytes +
                         uint64_t(c) * kChapterBytes;
@@ -206,20 +219,17 @@ bool ReadProgram(ByteReader& r, MEDIA_FILE_INFO* info) {
     const AV_STREAM_TYPE type = i < v ? AV_STREAM_TYPE_VIDEO : AV_STREAM_TYPE_AUDIO;
     StreamInfo* stream = AVInfoAddStream(p, type, 0, 0);
     if (!stream) return false;
-    ReadStream(r, *stream);
+    StreamFields(read, *stream);
   }
   for (int64_t i = 0; i < s; ++i) {
     SubPicStreamInfo* sub = AVInfoAddSubPicStream(p, 0, 0, 0);
     if (!sub) return false;
-    sub->nType = I32(r);
-    sub->dwStreamID = r.U32LE();
-    sub->dwFourCC = r.U32LE();
-    r.Read(sub->byData, sizeof(sub->byData));
+    SubPicFields(read, *sub);
   }
   if (c > 0) {
     AVInfoInitChapters(p, int(c));
     if (!p->pChapters || p->nChapterCount != c) return false;
-    for (int64_t i = 0; i < c; ++i) r.Read(p->pChapters[i].byData, kChapterBytes);
+    for (int64_t i = 0; i < c; ++i) read.Bytes(p->pChapters[i].byData);
   }
   return !r.Overrun();
 }
@@ -230,25 +240,17 @@ void WriteMediaInfo(std::vector<uint8_t>& out, const MEDIA_FILE_INFO* info) {
   if (!info) return;
   Writer w(out);
   const int32_t programs = Effective(info->nProgramCount, info->pPrograms);
-  w.U32(info->dwFourCC);
-  w.Text(info->szFormatName, Count(info->szFormatName));
-  w.Text(info->szFormatDesc, Count(info->szFormatDesc));
-  w.U32(info->dwLibFourCC);
-  w.I32(info->nBitrate);
-  w.F64(info->dDuration);
-  w.I32(programs);
-  w.Pointer();
-  w.Pointer();
+  MediaInfoFields(w, *info, programs);
   for (int i = 0; i < programs; ++i) WriteProgram(w, info->pPrograms[i]);
 }
 
 std::vector<uint8_t> BuildCacheFile(const MEDIA_FILE_INFO* info) {
   std::vector<uint8_t> file;
   Writer w(file);
-  w.U32(kCacheVersion);
-  w.U32(1);
-  w.U32(info ? info->dwLibFourCC : 0);
-  w.U32(0);
+  w(kCacheVersion);
+  w(uint32_t(1));
+  w(uint32_t(info ? info->dwLibFourCC : 0));
+  w(uint32_t(0));
   const size_t start = file.size();
   WriteMediaInfo(file, info);
   const uint32_t length = uint32_t(file.size() - start);
@@ -260,14 +262,10 @@ MEDIA_FILE_INFO* ReadMediaInfo(ByteReader r) {
   if (!r.Has(kMediaInfoBytes)) return nullptr;
   InfoPtr info(AVInfoCreate());
   if (!info) return nullptr;
-  info->dwFourCC = r.U32LE();
-  Text(r, info->szFormatName, Count(info->szFormatName));
-  Text(r, info->szFormatDesc, Count(info->szFormatDesc));
-  info->dwLibFourCC = r.U32LE();
-  info->nBitrate = I32(r);
-  info->dDuration = F64(r);
-  const int64_t programs = Bounded(I32(r), kProgramInfoBytes, r.Remaining());
-  r.Skip(8);  // program array and release pointers
+  Reader read(r);
+  int32_t count = 0;
+  MediaInfoFields(read, *info, count);
+  const int64_t programs = Bounded(count, kProgramInfoBytes, r.Remaining());
   info->pfnRelease = nullptr;
   if (programs < 0) return nullptr;
   for (int64_t i = 0; i < programs; ++i)

@@ -111,6 +111,32 @@ int64_t AVVideoDecoder::DispatchBlock() {
   return 0;
 }
 
+AVVideoDecoder::Feed AVVideoDecoder::ReadOrDrain() {
+  if (ReadBlock()) return Feed::kBlock;
+  if (m_drained) return Feed::kEnded;
+  AVDecoderPutData(m_codec.get(), nullptr);
+  m_drained = true;
+  return Feed::kDrained;
+}
+
+MEDIA_FRAME* AVVideoDecoder::NextFrame(int64_t subPicStart) {
+  MEDIA_FRAME* f = AVDecoderGetNextFrame(m_codec.get());
+  if (m_subDecoder && DVDSubPicGetNextFrame) {
+    if (const SubPicFrame* sp = DVDSubPicGetNextFrame(m_subDecoder)) {
+      if (m_subPic) {
+        *m_subPic = *sp;
+        m_subPic->llStartTime = subPicStart;
+      }
+    }
+  }
+  return f;
+}
+
+bool AVVideoDecoder::PastKeyWait(const MEDIA_FRAME* f) {
+  if (!m_keySeen && f->video.bKeyFrame) m_keySeen = true;
+  return m_keySeen;
+}
+
 bool AVVideoDecoder::SubPicVisible(int64_t t) const {
   if (!m_subPic || !m_subPic->pY) return false;
   return m_subPic->llStartTime < t && t < m_subPic->llStartTime + int64_t(m_subPic->nDuration);
@@ -206,38 +232,15 @@ int AVVideoDecoder::Forward(int count) {
   int64_t bytes = 0;
   MEDIA_FRAME* f = nullptr;
   for (;;) {
-    f = AVDecoderGetNextFrame(m_codec.get());
-    if (m_subDecoder && DVDSubPicGetNextFrame) {
-      if (const SubPicFrame* sp = DVDSubPicGetNextFrame(m_subDecoder)) {
-        if (m_subPic) {
-          *m_subPic = *sp;
-          m_subPic->llStartTime = FrameTime(m_position);
-        }
-      }
-    }
+    f = NextFrame(FrameTime(m_position));
     if (IsPicture(f)) {
-      if (!m_keySeen) {
-        if (!f->video.bKeyFrame) {
-          bytes = 0;
-          continue;
-        }
-        m_keySeen = true;
-      }
-      ++got;
-      if (got < count) {
-        bytes = 0;
-        continue;
-      }
-      break;
+      if (PastKeyWait(f) && ++got >= count) break;
+      bytes = 0;
+      continue;
     }
-    if (!ReadBlock()) {
-      // The codec may still hold pictures (the last reference picture of
-      // MPEG video): tell it the stream ended and take them first.
-      if (!m_drained) {
-        AVDecoderPutData(m_codec.get(), nullptr);
-        m_drained = true;
-        continue;
-      }
+    const Feed feed = ReadOrDrain();
+    if (feed == Feed::kDrained) continue;
+    if (feed == Feed::kEnded) {
       ClearPictures();
       return 0;
     }
@@ -323,37 +326,22 @@ AVVideoDecoder::SeekOutcome AVVideoDecoder::DecodeTo(int64_t time, bool fromStar
   int index = kUnknownIndex;
   MEDIA_FRAME* f = nullptr;
   for (;;) {
-    f = AVDecoderGetNextFrame(m_codec.get());
-    if (m_subDecoder && DVDSubPicGetNextFrame) {
-      if (const SubPicFrame* sp = DVDSubPicGetNextFrame(m_subDecoder)) {
-        if (m_subPic) {
-          // The unit's own date counts from its packet, not from the file
-          // (and the codec's pictures lag behind the blocks): it starts at
-          // the picture the seek lands on, so that it shows after the seek
-          // as one met while decoding forward does.
-          *m_subPic = *sp;
-          m_subPic->llStartTime = FrameTime(wanted);
-        }
-      }
-    }
+    // A sub-picture unit's own date counts from its packet, not from the
+    // file (and the codec's pictures lag behind the blocks): it starts at the
+    // picture the seek lands on, so that it shows after the seek as one met
+    // while decoding forward does.
+    f = NextFrame(FrameTime(wanted));
     if (IsPicture(f)) {
-      if (!m_keySeen) {
-        if (!f->video.bKeyFrame) continue;
-        m_keySeen = true;
-        index = IndexOf(f, kUnknownIndex, first);
-        if (index > wanted && !fromStart) return kOvershot;
-      } else {
-        index = IndexOf(f, index, first);
-      }
+      const bool firstKey = !m_keySeen;
+      if (!PastKeyWait(f)) continue;
+      index = IndexOf(f, firstKey ? kUnknownIndex : index, first);
+      if (firstKey && index > wanted && !fromStart) return kOvershot;
       if (!accurate || index >= wanted) break;
       continue;
     }
-    if (!ReadBlock()) {
-      if (!m_drained) {
-        AVDecoderPutData(m_codec.get(), nullptr);
-        m_drained = true;
-        continue;
-      }
+    const Feed feed = ReadOrDrain();
+    if (feed == Feed::kDrained) continue;
+    if (feed == Feed::kEnded) {
       // Past the end: the last index by the duration, without a picture.
       ClearPictures();
       m_position = RoundIndex(m_videoInfo->dDuration * m_videoInfo->dFrameRate) - 1;

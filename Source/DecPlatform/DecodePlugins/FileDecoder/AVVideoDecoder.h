@@ -44,6 +44,16 @@ class AVVideoDecoder : public VideoDecoder {
   // Hands the block to the codec or the sub-picture decoder; returns the
   // video payload bytes it carried.
   int64_t DispatchBlock();
+  enum class Feed { kBlock, kDrained, kEnded };
+  // The next block, or at the stream's end, once, the codec told to give
+  // the pictures it still holds (the last reference picture of MPEG video).
+  Feed ReadOrDrain();
+  // The codec's next frame; a sub-picture unit finished meanwhile is kept,
+  // dated subPicStart.
+  MEDIA_FRAME* NextFrame(int64_t subPicStart);
+  // Whether picture f may be shown: after a reset, none before the first
+  // key picture.
+  bool PastKeyWait(const MEDIA_FRAME* f);
   // Whether the kept sub-picture shows at time t.
   bool SubPicVisible(int64_t t) const;
   // The current picture from decoded picture f at time t.

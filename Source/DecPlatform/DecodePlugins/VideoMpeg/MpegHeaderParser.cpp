@@ -8,6 +8,7 @@
 #include "ByteReader.h"
 #include "FixedOutput.h"
 #include "Programs/MediaInfo.h"
+#include "StartCodes.h"
 
 const int kMpegFrameRateTable[16] = {0,     24000, 24024, 25025, 30000, 30030, 50050, 60000,
                                      60060, 15015, 5005,  10010, 12012, 15015, 25025, 25025};
@@ -28,12 +29,13 @@ int SaturateBitRate(int64_t value) { return value > INT_MAX ? INT_MAX : int(valu
 // The next start code at or after pos (00 00 01 xx); pos then stands after
 // its code byte. -1 when the payload runs out first.
 int NextStartCode(const uint8_t* data, int size, int& pos) {
-  uint32_t state = 0xFFFFFFFF;
-  while (pos < size) {
-    state = (state << 8) | data[pos++];
-    if ((state & 0xFFFFFF00u) == 0x00000100u) return int(0x100 | (state & 0xFF));
+  const size_t at = FindStartCode(data, size_t(size), size_t(pos));
+  if (at + kStartCodeSize > size_t(size)) {
+    pos = size;
+    return -1;
   }
-  return -1;
+  pos = int(at + kStartCodeSize);
+  return int(0x100 | data[at + kStartCodePrefixSize]);
 }
 
 }  // namespace

@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "AudioFileInfo.h"
 #include "PortTypes.h"
 
 namespace {
-
-void CopyName(wchar_t* out, size_t size, const wchar_t* text) {
-  wcsncpy(out, text, size - 1);
-  out[size - 1] = 0;
-}
 
 double WholeSeconds(int64_t length, int bitRate) {
   return bitRate > 0 ? double(length * 8 / bitRate) : 0.0;
@@ -83,35 +79,16 @@ MEDIA_FILE_INFO* Ac3FileInfo(const ReaderView& reader) {
   Ac3StreamFormat format;
   if (!state || !CheckAc3Frames(reader, state.get(), &format)) return nullptr;
 
-  MEDIA_FILE_INFO* info = AVInfoCreate();
-  ProgramInfo* program = AVInfoAddProgram(info, AC3DecDemux::kStreamID, AC3DecDemux::kStreamID);
-  StreamInfo* stream =
-      AVInfoAddStream(program, AV_STREAM_TYPE_AUDIO, AC3DecDemux::kStreamID, FourCC("AC3 "));
-  if (!stream) {
-    AVInfoRelease(info);
-    return nullptr;
-  }
-  const double duration = WholeSeconds(reader.Length(), format.bitRate);
-  info->dwFourCC = FourCC("AC3 ");
-  CopyName(info->szFormatName, 64, L"AC-3");
-  CopyName(info->szFormatDesc, 128, L"AC-3 Audio");
-  info->dDuration = duration;
-  program->dwProgramNumber = AC3DecDemux::kStreamID;
-  program->dwProgramID = AC3DecDemux::kStreamID;
-  program->nBitrate = format.bitRate;
-  program->dwAudioID = AC3DecDemux::kStreamID;
-  CopyName(stream->szCodecName, 128, L"AC-3");
-  CopyName(stream->szCodecDesc, 128, L"AC-3 Audio");
-  stream->nBitrate = format.bitRate;
-  stream->dDuration = duration;
-  stream->llStartTime = 0;
-  stream->llStartOffset = 0;
-  xAudioInfo& audio = stream->audioInfo;
+  AudioFileRecord record{AC3DecDemux::kStreamID, AC3DecDemux::kStreamID, FourCC("AC3 "),
+                         L"AC-3", L"AC-3 Audio", L"AC-3", L"AC-3 Audio", format.bitRate,
+                         WholeSeconds(reader.Length(), format.bitRate), xAudioInfo{}};
+  xAudioInfo& audio = record.audio;
   audio.nSampleRate = format.sampleRate;
   audio.nChannels = format.channels;
   audio.nBitsPerSample = 16;
   audio.nBytesPerSecond = format.channels * format.sampleRate * 2;
-  audio.dDuration = duration;
+  MEDIA_FILE_INFO* info = AVInfoCreateAudio(record);
+  if (!info) return nullptr;
   reader.Seek(0);
   return info;
 }

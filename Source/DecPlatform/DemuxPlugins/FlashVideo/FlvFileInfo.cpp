@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "ByteReader.h"
 #include "FlvMetadata.h"
 #include "LogClient.h"
 #include "PluginTable.h"
@@ -140,7 +141,7 @@ int FindCrecteBlock(const ReaderView& reader, int64_t end, int64_t& result) {
     window.resize(size_t(windowEnd - start));
     const int n = reader.ReadUpToAt(start, window.data(), int(window.size()));
     for (int64_t e = start + n; e >= start + 4; --e) {
-      const uint32_t p = FlvBe32(&window[size_t(e - start - 4)]);
+      const uint32_t p = ByteReader(&window[size_t(e - start - 4)], 4).U32BE();
       // A tag of 11 header bytes and up to 2^24 - 1 data bytes.
       if (p < 11 || p > 0xFFFFFF + 11 || e - 3 - int64_t(p) < 0) continue;
       const int64_t at = e - 3 - int64_t(p);
@@ -149,7 +150,7 @@ int FindCrecteBlock(const ReaderView& reader, int64_t end, int64_t& result) {
         memcpy(size, &window[size_t(at - start)], 3);
       else if (!reader.ReadAt(at, size, 3))
         continue;
-      if (FlvBe24(size) + 11 == p) {
+      if (ByteReader(size, sizeof(size)).U24BE() + 11 == p) {
         result = e;
         return 1;
       }
@@ -166,16 +167,16 @@ int FLVGetLastInfo(const ReaderView& reader, int64_t* lastTagPosition, int64_t* 
   int64_t length = reader.Length();
   uint8_t b[12];
   if (length < 4 || !reader.ReadAt(length - 4, b, 4)) return 0;
-  int64_t previous = FlvBe32(b);
+  int64_t previous = ByteReader(b, 4).U32BE();
   if (previous == 0) {
     if (!FindCrecteBlock(reader, length, length)) return 0;
     if (!reader.ReadAt(length - 4, b, 4)) return 0;
-    previous = FlvBe32(b);
+    previous = ByteReader(b, 4).U32BE();
   }
   // A previous tag size beyond the file is refused.
   if (length - previous - 3 < 0) return 0;
   int64_t last = -1;
-  if (reader.ReadAt(length - previous - 3, b, 3) && int64_t(FlvBe24(b)) + 11 == previous) {
+  if (reader.ReadAt(length - previous - 3, b, 3) && int64_t(ByteReader(b, 3).U24BE()) + 11 == previous) {
     last = length - 4 - previous;
   } else {
     const int count = int(std::min<int64_t>(length, kFlvSearchWindow));
@@ -197,7 +198,7 @@ int FLVGetLastInfo(const ReaderView& reader, int64_t* lastTagPosition, int64_t* 
       if (b[4] == 9 && lastVideoTime && *lastVideoTime == -1) *lastVideoTime = time;
       if ((!lastVideoTime || *lastVideoTime != -1) && (!lastAudioTime || *lastAudioTime != -1))
         break;
-      at -= 4 + int64_t(FlvBe32(b));
+      at -= 4 + int64_t(ByteReader(b, sizeof(b)).U32BE());
     }
   }
   return 1;
@@ -212,7 +213,9 @@ MEDIA_FILE_INFO* FLVGetFileInfo(const ReaderView& reader, const CodecParsers& pa
   uint8_t head[9];
   if (!reader.ReadAt(0, head, 9)) return nullptr;
   if (memcmp(head, "FLV", 3) != 0 || head[3] > 4 || head[5] != 0) return nullptr;
-  const int64_t dataOffset = FlvBe24(head + 6);
+  ByteReader header(head, sizeof(head));
+  header.Seek(6);
+  const int64_t dataOffset = header.U24BE();
   if (!reader.Seek(dataOffset)) return nullptr;
   if (dataOffsetOut) *dataOffsetOut = dataOffset;
 

@@ -26,12 +26,8 @@ enum AmfType {
   kLongString = 12,
 };
 
-uint32_t Be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
-double NumberAt(const uint8_t* p) {
-  int64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits = (bits << 8) | p[i];
-  return av_int2dbl(bits);
-}
+// An AMF0 number: a big-endian double; 0 when the bytes run out.
+double ReadNumber(ByteReader& r) { return av_int2dbl(int64_t(r.U64BE())); }
 
 // The numbers of the key-frame arrays by their array index. The times make
 // the entries and the positions fill them in, whichever array comes first.
@@ -73,16 +69,20 @@ struct KeyframeLists {
 int64_t ValueSize(const char* key, const uint8_t* v, int64_t n, KeyframeLists* lists,
                   int arrayIndex, bool inArray, int depth) {
   if (n < 1) return 1;
-  switch (v[0]) {
-    case kNumber:
-      if (n >= 9 && inArray && lists) lists->Add(key, arrayIndex, NumberAt(v + 1));
+  ByteReader value(v, size_t(n));
+  switch (value.U8()) {
+    case kNumber: {
+      const double number = ReadNumber(value);
+      if (!value.Overrun() && inArray && lists) lists->Add(key, arrayIndex, number);
       return 9;
+    }
     case kBoolean:
       return 2;
     case kString:
-      return n >= 3 ? 3 + int64_t(Be16(v + 1)) : 3;
-    case kObject:
-      return n >= 3 ? 3 + int64_t(Be16(v + 1)) : 3;
+    case kObject: {
+      const uint32_t length = value.U16BE();
+      return value.Overrun() ? 3 : 3 + int64_t(length);
+    }
     case 4:
     case 5:
     case 6:
@@ -96,8 +96,8 @@ int64_t ValueSize(const char* key, const uint8_t* v, int64_t n, KeyframeLists* l
         if (v[i + 1] == 0 && v[i + 2] == 0 && v[i + 3] == 9) return 4 + i;
       return 1;
     case kStrictArray: {
-      if (n < 5) return 5;
-      const uint32_t count = FlvBe32(v + 1);
+      const uint32_t count = value.U32BE();
+      if (value.Overrun()) return 5;
       int64_t size = 5;
       if (depth >= kMaxDepth) return n + 1;
       // Every element takes a byte at least: a count beyond the bytes left
@@ -149,12 +149,13 @@ void ParseMetaTag(double& frameRate, MEDIA_FILE_INFO* info, const uint8_t* tagDa
     const uint8_t type = r.U8();
     const uint8_t* v = r.Current();
     const int64_t n = int64_t(r.Remaining());
+    ByteReader value = r;  // the value's own reads leave r at its start
     int64_t step = 0;
     switch (type) {
-      case kNumber:
+      case kNumber: {
         step = 8;
-        if (n >= 8 && fits) {
-          const double number = NumberAt(v);
+        const double number = ReadNumber(value);
+        if (!value.Overrun() && fits) {
           if (strcmp(key, "duration") == 0) {
             if (info) {
               info->dDuration = number;
@@ -165,22 +166,27 @@ void ParseMetaTag(double& frameRate, MEDIA_FILE_INFO* info, const uint8_t* tagDa
           }
         }
         break;
+      }
       case kBoolean:
         step = 1;
         break;
-      case kString:
-        step = n >= 2 ? 2 + int64_t(Be16(v)) : 2;
+      case kString: {
+        const uint32_t length = value.U16BE();
+        step = value.Overrun() ? 2 : 2 + int64_t(length);
         break;
-      case kObject:
+      }
+      case kObject: {
         if (fits && strcmp(key, "keyframes") == 0) break;  // its pairs follow
-        if (n < 2) {
+        const uint32_t length = value.U16BE();
+        if (value.Overrun()) {
           step = 2;
         } else {
-          const int64_t inner = 2 + int64_t(Be16(v));
+          const int64_t inner = 2 + int64_t(length);
           step = inner < n ? inner + ValueSize(key, v + inner, n - inner, &lists, 0, false, 0)
                            : inner;
         }
         break;
+      }
       case 4:
       case 5:
       case 6:
@@ -194,12 +200,9 @@ void ParseMetaTag(double& frameRate, MEDIA_FILE_INFO* info, const uint8_t* tagDa
         step = 4;
         break;
       case kStrictArray: {
-        if (n < 4) {
-          step = 4;
-          break;
-        }
-        const uint32_t count = FlvBe32(v);
+        const uint32_t count = value.U32BE();
         step = 4;
+        if (value.Overrun()) break;
         uint32_t i = 0;
         for (; i < count && step < n; ++i)
           step += ValueSize(key, v + step, n - step, &lists, int(i), true, 1);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ByteReader.h"
 #include "FLVDemuxer.h"
 #include "TimeBase.h"
 
@@ -92,7 +93,7 @@ int64_t FindPTS(const ReaderView& reader, int64_t position, int64_t* time, uint8
         int64_t prev = -1;
         // The previous tag size in front of a tag names the one before.
         if (from == cursor && cursor - 4 >= ws && cursor - 4 + 4 <= ws + win.n) {
-          const int64_t j = cursor - 4 - int64_t(FlvBe32(win.w + (cursor - 4 - ws)));
+          const int64_t j = cursor - 4 - int64_t(ByteReader(win.w + (cursor - 4 - ws), 4).U32BE());
           if (j >= ws && win.TagAt(j, nullptr)) prev = j;
         }
         for (int64_t j = cursor - 15; prev < 0 && j >= ws; --j)
@@ -158,7 +159,7 @@ bool FLVDemuxer::WalkBackToKeyFrame(int64_t position, int64_t* keyTime, int64_t*
       *keyPosition = position;
       return true;
     }
-    position -= int64_t(FlvBe32(b)) + 4;
+    position -= int64_t(ByteReader(b, sizeof(b)).U32BE()) + 4;
   }
   return false;
 }

@@ -64,12 +64,13 @@ uint32_t FlvAudioFourCC(int soundFormat, const wchar_t** name) {
 }
 
 bool FlvWholeTagAt(const uint8_t* w, int64_t n, int64_t i, uint32_t* dataSize) {
-  if (i < 0 || i + 15 > n || (w[i] != 8 && w[i] != 9)) return false;
-  const uint32_t size = FlvBe24(w + i + 1);
-  const int64_t trailer = i + 11 + int64_t(size);
-  if (trailer + 4 > n) return false;
-  const uint32_t previous = FlvBe32(w + trailer);
-  if (previous != size + 11) return false;
+  if (!w || i < 0 || i + 15 > n || (w[i] != 8 && w[i] != 9)) return false;
+  ByteReader window(w, size_t(n));
+  window.Seek(size_t(i) + 1);
+  const uint32_t size = window.U24BE();
+  window.Seek(size_t(i) + 11 + size);  // the trailer
+  const uint32_t previous = window.U32BE();
+  if (window.Overrun() || previous != size + 11) return false;
   if (dataSize) *dataSize = size;
   return true;
 }
@@ -107,7 +108,9 @@ int ReadPacket(const ReaderView& reader, MEDIA_BLOCK* block, int capacity, unsig
     }
     if (!reader.ReadFull(tag + 4, 7)) return 0;
     if (resynced) memset(head + 11, 0, 4);
-    dataSize = FlvBe24(tag + 1);
+    ByteReader header(tag, size_t(head + sizeof(head) - tag));
+    header.Skip(1);
+    dataSize = header.U24BE();
     if (int64_t(dataSize) <= int64_t(capacity) - kFlvBlockHeader) break;
     // More data than a block holds: the tag is refused, not cut.
     LogEx(L"FLVDemuxer: a tag of %u bytes at %lld does not fit a block; skipped.", dataSize,

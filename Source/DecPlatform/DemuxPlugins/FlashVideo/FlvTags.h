@@ -48,11 +48,6 @@ constexpr int kFlvSoundNelly8 = 5;  // Nellymoser, 8 kHz mono
 // equal to DataSize + 11. The data size goes through the pointer.
 bool FlvWholeTagAt(const uint8_t* window, int64_t n, int64_t i, uint32_t* dataSize = nullptr);
 
-inline uint32_t FlvBe24(const uint8_t* p) {
-  return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-}
-inline uint32_t FlvBe32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | FlvBe24(p + 1); }
-
 // The reader's position, put back at the end of a scope.
 struct FlvKeepPosition {
   explicit FlvKeepPosition(const ReaderView& r) : reader(r), at(r.Pos()) {}

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "AudioFileInfo.h"
 #include "MpaFrameSearch.h"
 #include "PortTypes.h"
 #include "TimeBase.h"
@@ -16,11 +17,6 @@ const wchar_t* LayerName(uint32_t fourcc) {
   if (fourcc == FourCC("MP1A")) return L"MPEG Lay I Audio";
   if (fourcc == FourCC("MP2A")) return L"MPEG Lay II Audio";
   return L"MPEG Lay III Audio";
-}
-
-void CopyName(wchar_t* out, size_t size, const wchar_t* text) {
-  wcsncpy(out, text, size - 1);
-  out[size - 1] = 0;
 }
 
 }  // namespace
@@ -34,37 +30,22 @@ MEDIA_FILE_INFO* MpaFileInfo(const ReaderView& reader) {
   const int64_t first = FindAFrame(reader, frame);
   if (first < 0 || frame.nBitRate <= 0) return nullptr;
 
-  MEDIA_FILE_INFO* info = AVInfoCreate();
-  ProgramInfo* program = AVInfoAddProgram(info, 1, 1);
-  StreamInfo* stream = AVInfoAddStream(program, AV_STREAM_TYPE_AUDIO, 1, frame.dwFourCC);
-  if (!stream) {
-    AVInfoRelease(info);
-    return nullptr;
-  }
   const wchar_t* name = LayerName(frame.dwFourCC);
   // Whole seconds from the average bit rate (tag bytes included), or the
   // Xing frame count at 26 ms a frame.
   const double duration = frame.bXing ? frame.dXingDuration : double(length * 8 / frame.nBitRate);
-  info->dwFourCC = frame.dwFourCC;
-  CopyName(info->szFormatName, 64, name);
-  CopyName(info->szFormatDesc, 128, name);
-  info->nBitrate = frame.nBitRate;
-  info->dDuration = duration;
-  program->nBitrate = frame.nBitRate;
-  program->dwAudioID = 1;
-  program->dDuration = duration;
-  CopyName(stream->szCodecName, 128, name);
-  CopyName(stream->szCodecDesc, 128, name);
-  stream->nBitrate = frame.nBitRate;
-  stream->dDuration = duration;
-  stream->llStartTime = 0;
-  stream->llStartOffset = 0;
-  xAudioInfo& audio = stream->audioInfo;
+  AudioFileRecord record{1, 1, frame.dwFourCC, name, name, name, name, frame.nBitRate, duration,
+                         xAudioInfo{}};
+  xAudioInfo& audio = record.audio;
   audio.nSampleRate = frame.nSampleRate;
   audio.nChannels = frame.nChannels;
   audio.nBitsPerSample = 16;
   audio.nBytesPerSecond = frame.nChannels * frame.nSampleRate * 2;
-  audio.dDuration = duration;
+  ProgramInfo* program = nullptr;
+  MEDIA_FILE_INFO* info = AVInfoCreateAudio(record, &program);
+  if (!info) return nullptr;
+  info->nBitrate = frame.nBitRate;
+  program->dDuration = duration;
   reader.Seek(first);
   return info;
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "AudioFileInfo.h"
 #include "LogClient.h"
 #include "PluginTable.h"
 #include "PortTypes.h"
@@ -142,37 +143,14 @@ MEDIA_FILE_INFO* ApeFileInfo(const STREAM_READER& reader) {
   const double bits = duration > 0 ? double(c.nAudioDataBytes) * 8 / duration : 0;
   const int32_t bitRate = bits < double(INT32_MAX) ? int32_t(bits) : INT32_MAX;
 
-  MEDIA_FILE_INFO* info = AVInfoCreate();
-  ProgramInfo* program = AVInfoAddProgram(info, 1, 1);
-  StreamInfo* stream = program ? AVInfoAddStream(program, AV_STREAM_TYPE_AUDIO,
-                                                 APEDemuxer::kStreamID, FourCC("APE "))
-                               : nullptr;
-  if (!stream) {
-    AVInfoRelease(info);
-    return nullptr;
-  }
-  info->dwFourCC = FourCC("APE ");
-  plugintable::CopyName(info->szFormatName, kFormatName);
-  plugintable::CopyName(info->szFormatDesc, kFormatDesc);
-  info->dDuration = duration;
-  program->dwProgramNumber = 1;
-  program->dwProgramID = 1;
-  program->dwAudioID = 1;
-  program->nBitrate = bitRate;
+  AudioFileRecord record{1, APEDemuxer::kStreamID, FourCC("APE "), kFormatName, kFormatDesc,
+                         kFormatName, kFormatDesc, bitRate, duration, xAudioInfo{}};
+  record.audio.nBitsPerSample = c.nBitsPerSample;
+  record.audio.nSampleRate = int32_t(std::min<uint32_t>(c.nSampleRate, INT32_MAX));
+  record.audio.nChannels = c.nChannels;
+  ProgramInfo* program = nullptr;
+  MEDIA_FILE_INFO* info = AVInfoCreateAudio(record, &program);
+  if (!info) return nullptr;
   program->dDuration = duration;
-
-  stream->nType = AV_STREAM_TYPE_AUDIO;
-  stream->dwStreamID = APEDemuxer::kStreamID;
-  stream->dwFourCC = FourCC("APE ");
-  plugintable::CopyName(stream->szCodecName, kFormatName);
-  plugintable::CopyName(stream->szCodecDesc, kFormatDesc);
-  stream->audioInfo.nBitsPerSample = c.nBitsPerSample;
-  stream->audioInfo.nSampleRate = int32_t(std::min<uint32_t>(c.nSampleRate, INT32_MAX));
-  stream->audioInfo.nChannels = c.nChannels;
-  stream->audioInfo.dDuration = duration;
-  stream->dDuration = duration;
-  stream->nBitrate = bitRate;
-  stream->llStartTime = 0;
-  stream->llStartOffset = 0;
   return info;
 }

@@ -11,6 +11,7 @@
 #include "LpcmFormat.h"
 #include "PsFileCheck.h"
 #include "PsPasses.h"
+#include "StartCodes.h"
 
 namespace ps {
 
@@ -109,9 +110,9 @@ bool CMPEGDemux::Analys() {
   if (!m_reader.Seek(quarter)) return false;
   int n = m_reader.Read(buf.data(), int(buf.size()));
   if (n <= 0) return false;
-  const size_t first = FindStartCodePrefix(buf.data(), size_t(n));
+  const size_t first = FindStartCode(buf.data(), size_t(n));
   if (first >= size_t(n)) return false;
-  if (!m_reader.Seek(quarter + int64_t(first) + 3)) return false;
+  if (!m_reader.Seek(quarter + int64_t(first + kStartCodePrefixSize))) return false;
   n = m_reader.Read(buf.data(), int(buf.size()));
   if (n <= 0) return false;
   return CountStartCodePrefixes(buf.data(), size_t(std::min<int>(n, kAnalysBytes)), 4) >= 4;
@@ -282,7 +283,7 @@ void CMPEGDemux::ReadVideoDetails(StreamRef& s) {
     if (v.nWidth && v.nHeight && v.dFrameRate != 0) break;
     const int n = ReadBlock(block.data());
     if (n <= 0) break;
-    if (FindStartCodePrefix(block.data(), size_t(n)) < size_t(n)) {
+    if (FindStartCode(block.data(), size_t(n)) < size_t(n)) {
       MEDIA_BLOCK mb{};
       mb.nType = MEDIA_BLOCK_VIDEO;
       mb.dwStreamID = info.dwStreamID;
@@ -312,9 +313,9 @@ void CMPEGDemux::ReadAudioDetails(StreamRef& s) {
 
       // Each block on its own, from its first pack header.
       size_t from = 0;
-      while ((from = FindStartCodePrefix(block.data(), size_t(n), from)) < size_t(n)) {
-        if (from + 3 < size_t(n) && block[from + 3] == 0xBA) break;
-        from += 3;
+      while ((from = FindStartCode(block.data(), size_t(n), from)) < size_t(n)) {
+        if (IsStartCodeAt(block.data(), size_t(n), from, kPackStartCode)) break;
+        from += kStartCodePrefixSize;
       }
       if (from >= size_t(n)) from = 0;
       m_audioBuffer->Reset();

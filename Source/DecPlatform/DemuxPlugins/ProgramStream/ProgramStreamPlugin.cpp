@@ -9,18 +9,21 @@
 
 namespace {
 
+constexpr demuxplugin::FileFormat kPsFileFormat{L"Mpeg system", "MPG ",
+                                                L".mpg;.mpeg;.vob;.dat;.mpv;.m2v", 13};
+
 struct PsFile : demuxplugin::Binding<ps::CMPEGDemux> {
   static constexpr bool kListsExtraData = false;
   static ps::CMPEGDemux* New() { return new (std::nothrow) ps::CMPEGDemux(HostCodecParsers()); }
   static MEDIA_FILE_INFO* FileInfo(STREAM_READER& reader) {
-    return ps::PsFileInfo(reader, HostCodecParsers());
+    return ps::PsFileInfo(reader, HostCodecParsers(), kPsFileFormat.extensions);
   }
 };
 
 }  // namespace
 
 MV_DEMUX_TABLE(PsFile, {L"Mpeg system Demuxer", "MPG ", 18})
-MV_FILE_INFO_TABLE(PsFile, {L"Mpeg system", "MPG ", L".mpg;.mpeg;.vob;.dat;.mpv;.m2v", 13})
+MV_FILE_INFO_TABLE(PsFile, kPsFileFormat)
 MV_DEMUX_EXPORTS(PsFile)
 
 // The single checks of the file test, over the file's first bytes: 1 when

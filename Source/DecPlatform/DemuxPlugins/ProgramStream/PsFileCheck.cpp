@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "StartCodes.h"
+
 namespace ps {
 
 namespace {
@@ -22,7 +24,7 @@ bool IsSwfHeader(const uint8_t* data, size_t size) {
   return (At(data, size, 0, "F") || At(data, size, 0, "C")) && At(data, size, 1, "WS");
 }
 bool IsPackHeaderAtStart(const uint8_t* data, size_t size) {
-  return data && size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0xBA;
+  return IsStartCodeAt(data, size, 0, kPackStartCode);
 }
 
 int JudgeOtherFileHeard(const uint8_t* data, size_t size) {
@@ -33,21 +35,14 @@ int JudgeOtherFileHeard(const uint8_t* data, size_t size) {
   return kFileUnknown;
 }
 
-size_t FindStartCodePrefix(const uint8_t* data, size_t size, size_t pos) {
-  if (!data) return size;
-  for (size_t i = pos; i + 2 < size; ++i)
-    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) return i;
-  return size;
-}
-
 int CountStartCodePrefixes(const uint8_t* data, size_t size, int limit) {
   int count = 0;
   size_t pos = 0;
   while (count < limit) {
-    const size_t p = FindStartCodePrefix(data, size, pos);
+    const size_t p = FindStartCode(data, size, pos);
     if (p >= size) break;
     ++count;
-    pos = p + 3;
+    pos = p + kStartCodePrefixSize;
   }
   return count;
 }

@@ -24,8 +24,6 @@ bool IsPackHeaderAtStart(const uint8_t* data, size_t size);
 // Over the first bytes of the file (normally one 2048-byte block).
 int JudgeOtherFileHeard(const uint8_t* data, size_t size);
 
-// Offset of the first 00 00 01 at or after pos, or size when there is none.
-size_t FindStartCodePrefix(const uint8_t* data, size_t size, size_t pos = 0);
 // Start code prefixes in the bytes, counting at most `limit`.
 int CountStartCodePrefixes(const uint8_t* data, size_t size, int limit);
 

@@ -6,8 +6,9 @@
 
 namespace ps {
 
-// Only files named with one of the plug-in's extensions are analysed; null
-// when not ours. The record is the caller's.
-MEDIA_FILE_INFO* PsFileInfo(const STREAM_READER& reader, const CodecParsers& parsers);
+// Only files named with one of the extensions (the plug-in table's list,
+// ".mpg;.mpeg") are analysed; null when not ours. The record is the caller's.
+MEDIA_FILE_INFO* PsFileInfo(const STREAM_READER& reader, const CodecParsers& parsers,
+                            const wchar_t* extensions);
 
 }  // namespace ps

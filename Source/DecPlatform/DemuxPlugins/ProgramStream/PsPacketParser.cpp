@@ -6,23 +6,23 @@
 #include <cstring>
 
 #include "FixedOutput.h"
-#include "PesHeader.h"
 
 namespace ps {
 
 namespace {
 
-// Position of the next 00 00 01 at or after pos, or size.
-size_t FindStartCode(const uint8_t* buf, size_t size, size_t pos) {
-  for (size_t i = pos; i + 2 < size; ++i) {
-    if (buf[i + 2] > 1) {
-      i += 2;  // no prefix can end at i + 2
-      continue;
-    }
-    if (buf[i] == 0 && buf[i + 1] == 0 && buf[i + 2] == 1) return i;
-  }
-  return size;
-}
+// Pack headers after their start code: the system clock reference (its first
+// bits tell the syntax), the mux rate and, in MPEG-2, the stuffing length.
+constexpr size_t kMpeg2ScrSize = 6;  // '01' and the SCR with its extension
+constexpr size_t kMpeg1ScrSize = 5;  // '0010' and the SCR
+constexpr size_t kMuxRateSize = 3;
+constexpr uint8_t kPackStuffingMask = 7;
+
+// Start code and PES_packet_length: what a packet's length counts from.
+constexpr size_t kPacketLengthEnd = kStartCodeSize + 2;
+
+// Zeros at a block's end that may begin a start code in the next one.
+constexpr size_t kMaxTrailingZeros = kStartCodePrefixSize - 1;
 
 }  // namespace
 
@@ -44,12 +44,17 @@ void PsPacketParser::Pend(const uint8_t* from, size_t size) {
   m_count = 0;
 }
 
+PsPacketParser::Step PsPacketParser::HoldBack(const ByteReader& block, size_t size) {
+  Pend(block.Current(), std::min(size, block.Remaining()));
+  return Stop(PsParseResult::kDone);
+}
+
 PsPacketParser::Header PsPacketParser::ReadPacketHeader(const uint8_t* packet, size_t inHand,
                                                         PsPacketInfo& info) {
   PesHeader pes;
   const PesStatus status = ParsePesHeader(packet, inHand, &pes, true);
   info.streamId = pes.streamId;
-  info.packetSize = 6 + size_t(pes.packetLength);
+  info.packetSize = kPacketLengthEnd + size_t(pes.packetLength);
   const Header shortOf = inHand >= info.packetSize ? Header::kBad : Header::kNeedMore;
   if (status == PesStatus::kNeedMore) return shortOf;
   if (status != PesStatus::kOk || pes.syntax == kPesNoOptionalHeader) return Header::kBad;
@@ -65,140 +70,140 @@ PsPacketParser::Header PsPacketParser::ReadPacketHeader(const uint8_t* packet, s
   info.headerSize = pes.headerSize;
   info.ident = info.streamId;
   if (info.streamId == kPrivateStream1) {
-    // substream, frame count and first access unit pointer
-    if (inHand < info.headerSize + 4) return info.headerSize + 4 > info.packetSize ? Header::kBad : shortOf;
-    info.ident = packet[info.headerSize];
-    info.headerSize += 4;
+    ByteReader substream(packet, inHand);
+    substream.Skip(info.headerSize);
+    info.ident = substream.U8();
+    substream.Skip(kSubstreamHeaderSize - 1);
+    info.headerSize += kSubstreamHeaderSize;
+    if (substream.Overrun()) return info.headerSize > info.packetSize ? Header::kBad : shortOf;
   }
   if (info.headerSize > info.packetSize) return Header::kBad;
   return Header::kOk;
 }
 
+ByteReader PsPacketParser::JoinHeldBack(const uint8_t* data, size_t size) {
+  if (m_mode != kHeaderPending) return ByteReader(data, size);
+  m_work.assign(m_header, m_header + m_headerSize);
+  if (data) m_work.insert(m_work.end(), data, data + size);
+  m_mode = kSkipPending;
+  m_count = 0;
+  m_headerSize = 0;
+  return ByteReader(m_work.data(), m_work.size());
+}
+
+bool PsPacketParser::FinishCarriedPacket(ByteReader& block, PsPacketSink& sink) {
+  if (m_mode != kPayloadPending && m_count == 0) return true;
+  const size_t take = std::min(m_count, block.Remaining());
+  if (m_mode == kPayloadPending && take) sink.OnPayload(m_streamId, m_ident, block.Current(), take, true);
+  block.Skip(take);
+  m_count -= take;
+  if (m_count) return false;
+  m_mode = kSkipPending;
+  return true;
+}
+
 PsParseResult PsPacketParser::ParseBlock(const uint8_t* in, size_t inSize, PsPacketSink& sink) {
-  const uint8_t* buf = in;
-  size_t n = in ? inSize : 0;
-  if (m_mode == kHeaderPending) {
-    m_work.assign(m_header, m_header + m_headerSize);
-    m_work.insert(m_work.end(), in, in + n);
-    buf = m_work.data();
-    n = m_work.size();
-    m_mode = kSkipPending;
-    m_count = 0;
-    m_headerSize = 0;
-  }
-
-  size_t pos = 0;
-  if (m_mode == kPayloadPending) {
-    const size_t take = std::min(m_count, n);
-    if (take) sink.OnPayload(m_streamId, m_ident, buf, take, true);
-    m_count -= take;
-    pos = take;
-    if (m_count) return PsParseResult::kDone;
-    m_mode = kSkipPending;
-  } else if (m_count) {
-    const size_t skip = std::min(m_count, n);
-    m_count -= skip;
-    pos = skip;
-    if (m_count) return PsParseResult::kDone;
-  }
-
+  ByteReader block = JoinHeldBack(in, inSize);
+  if (!FinishCarriedPacket(block, sink)) return PsParseResult::kDone;
   bool complained = false;
-  while (pos < n) {
-    const size_t p = FindStartCode(buf, n, pos);
-    if (p == n) {
-      // Keep zeros at the end that may begin a start code in the next block.
-      size_t tail = 0;
-      while (tail < 2 && n - tail > pos && buf[n - tail - 1] == 0) ++tail;
-      if (tail) Pend(buf + n - tail, tail);
-      return PsParseResult::kDone;
-    }
-    const size_t avail = n - p;
-    const uint8_t* at = buf + p;
-    if (avail < 4) {
-      Pend(at, avail);
-      return PsParseResult::kDone;
-    }
-    const uint8_t code = at[3];
-    if (code == 0xB9) return PsParseResult::kEndCode;
-
-    if (code == 0xBA) {
-      if (avail < 5) {
-        Pend(at, avail);
-        return PsParseResult::kDone;
-      }
-      size_t size;
-      bool mpeg2;
-      if ((at[4] >> 6) == 1) {
-        if (avail < 14) {
-          Pend(at, avail);
-          return PsParseResult::kDone;
-        }
-        mpeg2 = true;
-        size = 14 + (at[13] & 7);
-      } else if ((at[4] >> 4) == 2) {
-        mpeg2 = false;
-        size = 12;
-      } else {
-        PrintFixedErr("weird pack header\n");
-        return PsParseResult::kBadPack;
-      }
-      if (avail < size) {
-        Pend(at, avail);
-        return PsParseResult::kDone;
-      }
-      sink.OnPack(mpeg2);
-      pos = p + size;
-      continue;
-    }
-
-    if (code < 0xB9) {
-      if (!complained) PrintFixedErr("looks like a video stream, not system stream\n");
-      complained = true;
-      pos = p + 4;
-      continue;
-    }
-
-    if (avail < 6) {
-      Pend(at, avail);
-      return PsParseResult::kDone;
-    }
-    const size_t packetSize = 6 + ((size_t(at[4]) << 8) | at[5]);
-    bool skip = !IsStreamPacket(code);
-    PsPacketInfo info;
-    if (!skip) {
-      const size_t inHand = std::min(avail, packetSize);
-      const Header h = ReadPacketHeader(at, inHand, info);
-      if (h == Header::kNeedMore && inHand < kMaxHeaderSize) {
-        Pend(at, inHand);
-        return PsParseResult::kDone;
-      }
-      skip = h != Header::kOk;
-    }
-    if (skip) {
-      if (packetSize <= avail) {
-        pos = p + packetSize;
-        continue;
-      }
-      m_mode = kSkipPending;
-      m_count = packetSize - avail;
-      return PsParseResult::kDone;
-    }
-
-    info.data = at;
-    info.available = std::min(avail, packetSize);
-    m_streamId = info.streamId;
-    m_ident = info.ident;
-    sink.OnPacket(info);
-    if (info.available > info.headerSize)
-      sink.OnPayload(info.streamId, info.ident, at + info.headerSize, info.available - info.headerSize, false);
-    if (packetSize > avail) {
-      m_mode = kPayloadPending;
-      m_count = packetSize - avail;
-      return PsParseResult::kDone;
-    }
-    pos = p + packetSize;
+  while (block.Remaining()) {
+    const Step step = ParseUnit(block, sink, complained);
+    if (!step.more) return step.result;
   }
   return PsParseResult::kDone;
+}
+
+PsPacketParser::Step PsPacketParser::ParseUnit(ByteReader& block, PsPacketSink& sink, bool& complained) {
+  const size_t found = FindStartCode(block.Current(), block.Remaining());
+  if (found == block.Remaining()) {
+    const uint8_t* rest = block.Current();
+    size_t zeros = 0;
+    while (zeros < kMaxTrailingZeros && zeros < found && rest[found - zeros - 1] == 0) ++zeros;
+    if (zeros) {
+      block.Skip(found - zeros);
+      return HoldBack(block);
+    }
+    return Stop(PsParseResult::kDone);
+  }
+  block.Skip(found);
+  if (!block.Has(kStartCodeSize)) return HoldBack(block);
+  const uint8_t code = block.PeekU8(kStartCodePrefixSize);
+  if (code == kProgramEndCode) return Stop(PsParseResult::kEndCode);
+  if (code == kPackStartCode) return ParsePack(block, sink);
+  if (code < kFirstSystemCode) {
+    if (!complained) PrintFixedErr("looks like a video stream, not system stream\n");
+    complained = true;
+    block.Skip(kStartCodeSize);
+    return kNext;
+  }
+  return ParsePacket(block, code, sink);
+}
+
+PsPacketParser::Step PsPacketParser::ParsePack(ByteReader& block, PsPacketSink& sink) {
+  ByteReader pack(block.Current(), block.Remaining());
+  pack.Skip(kStartCodeSize);
+  const uint8_t first = pack.U8();
+  if (pack.Overrun()) return HoldBack(block);
+  bool mpeg2;
+  if ((first >> 6) == 1) {
+    mpeg2 = true;
+    pack.Skip(kMpeg2ScrSize - 1 + kMuxRateSize);
+    pack.Skip(pack.U8() & kPackStuffingMask);
+  } else if ((first >> 4) == 2) {
+    mpeg2 = false;
+    pack.Skip(kMpeg1ScrSize - 1 + kMuxRateSize);
+  } else {
+    PrintFixedErr("weird pack header\n");
+    return Stop(PsParseResult::kBadPack);
+  }
+  if (pack.Overrun()) return HoldBack(block);
+  sink.OnPack(mpeg2);
+  block.Skip(pack.Pos());
+  return kNext;
+}
+
+PsPacketParser::Step PsPacketParser::ParsePacket(ByteReader& block, uint8_t code, PsPacketSink& sink) {
+  ByteReader head(block.Current(), block.Remaining());
+  head.Skip(kStartCodeSize);
+  const size_t packetSize = kPacketLengthEnd + head.U16BE();
+  if (head.Overrun()) return HoldBack(block);
+  if (!IsStreamPacket(code)) return SkipPacket(block, packetSize);
+
+  PsPacketInfo info;
+  const size_t inHand = std::min(block.Remaining(), packetSize);
+  const Header header = ReadPacketHeader(block.Current(), inHand, info);
+  if (header == Header::kNeedMore && inHand < kMaxHeaderSize) return HoldBack(block, inHand);
+  if (header != Header::kOk) return SkipPacket(block, packetSize);
+  info.data = block.Current();
+  info.available = inHand;
+  return DeliverPacket(block, info, sink);
+}
+
+PsPacketParser::Step PsPacketParser::DeliverPacket(ByteReader& block, PsPacketInfo& info,
+                                                   PsPacketSink& sink) {
+  m_streamId = info.streamId;
+  m_ident = info.ident;
+  sink.OnPacket(info);
+  if (info.available > info.headerSize)
+    sink.OnPayload(info.streamId, info.ident, info.data + info.headerSize,
+                   info.available - info.headerSize, false);
+  if (info.packetSize > info.available) {
+    m_mode = kPayloadPending;
+    m_count = info.packetSize - info.available;
+    return Stop(PsParseResult::kDone);
+  }
+  block.Skip(info.packetSize);
+  return kNext;
+}
+
+PsPacketParser::Step PsPacketParser::SkipPacket(ByteReader& block, size_t packetSize) {
+  if (block.Has(packetSize)) {
+    block.Skip(packetSize);
+    return kNext;
+  }
+  m_mode = kSkipPending;
+  m_count = packetSize - block.Remaining();
+  return Stop(PsParseResult::kDone);
 }
 
 }  // namespace ps

@@ -6,23 +6,34 @@
 #include <cstdint>
 #include <vector>
 
+#include "ByteReader.h"
+#include "PesHeader.h"
+#include "StartCodes.h"
+
 namespace ps {
 
 constexpr size_t kBlockSize = 2048;
 
+// Substream, frame count and first access unit pointer, after the PES header
+// of a private stream 1 packet.
+constexpr size_t kSubstreamHeaderSize = 4;
+
 // The longest header the parser ever holds back: an MPEG-2 packet header
 // (9 bytes and up to 255 of header data) followed by the four substream bytes
 // of private stream 1.
-constexpr size_t kMaxHeaderSize = 9 + 255 + 4;
+constexpr size_t kMaxHeaderSize = kPesMaxHeaderSize + kSubstreamHeaderSize;
 
-constexpr uint8_t kPrivateStream1 = 0xBD;
+constexpr uint8_t kPrivateStream1 = kPrivateStream1Id;
+// The MPEG audio streams a program stream carries.
+constexpr uint8_t kLastMpegAudioId = kFirstAudioStreamId + 7;
 
+constexpr bool IsVideoId(uint8_t id) { return id >= kFirstVideoStreamId && id <= kLastVideoStreamId; }
 // Packets the parser reads as streams: private stream 1, MPEG audio 0xC0-0xC7,
 // video 0xE0-0xEF. Everything else is skipped by its length.
 constexpr bool IsStreamPacket(uint8_t code) {
-  return code == kPrivateStream1 || (code >= 0xC0 && code <= 0xC7) || (code >= 0xE0 && code <= 0xEF);
+  return code == kPrivateStream1 || (code >= kFirstAudioStreamId && code <= kLastMpegAudioId) ||
+         IsVideoId(code);
 }
-constexpr bool IsVideoId(uint8_t id) { return id >= 0xE0 && id <= 0xEF; }
 
 // One stream packet whose header has been read. Time stamps are the low 32
 // bits of the 33-bit fields.
@@ -73,7 +84,28 @@ class PsPacketParser {
  private:
   enum Mode { kHeaderPending = 0, kPayloadPending = 1, kSkipPending = 2 };
   enum class Header { kOk, kNeedMore, kBad };
+  // What a handler leaves: the next unit of the block, or the block's end.
+  struct Step {
+    bool more;
+    PsParseResult result;
+  };
+  static constexpr Step kNext{true, PsParseResult::kDone};
+  static constexpr Step Stop(PsParseResult result) { return {false, result}; }
 
+  // The block, joined to a header held back from the block before.
+  ByteReader JoinHeldBack(const uint8_t* data, size_t size);
+  // The rest of a packet begun in an earlier block; false while it lasts
+  // past this one.
+  bool FinishCarriedPacket(ByteReader& block, PsPacketSink& sink);
+  // One unit from the next start code on: a pack, a packet, the end code.
+  Step ParseUnit(ByteReader& block, PsPacketSink& sink, bool& complained);
+  Step ParsePack(ByteReader& block, PsPacketSink& sink);
+  Step ParsePacket(ByteReader& block, uint8_t code, PsPacketSink& sink);
+  Step DeliverPacket(ByteReader& block, PsPacketInfo& info, PsPacketSink& sink);
+  Step SkipPacket(ByteReader& block, size_t packetSize);
+  // Keeps up to `size` bytes of the block from its position for the next block.
+  Step HoldBack(const ByteReader& block, size_t size);
+  Step HoldBack(const ByteReader& block) { return HoldBack(block, block.Remaining()); }
   void Pend(const uint8_t* from, size_t size);
   static Header ReadPacketHeader(const uint8_t* packet, size_t inHand, PsPacketInfo& info);
 

@@ -212,6 +212,64 @@ TEST(ProgramStreamParser, ContradictoryHeadersAreSkipped) {
   }
 }
 
+// Each header of a pack alone in a block that ends one byte (or more) before
+// the header does: nothing is reported and nothing past the block is read
+// (the blocks are heap copies of their exact size, for the sanitizer); the
+// rest in the next block gives what the whole unit gives.
+TEST(ProgramStreamParser, HeadersCutShortAreHeldBackWithoutReadingPastTheBlock) {
+  struct Case {
+    const char* name;
+    Bytes unit;
+    size_t header;  // bytes up to the end of the header
+  };
+  const std::vector<Case> cases = {
+      {"MPEG-2 pack", Mpeg2Pack(), 14},
+      {"MPEG-2 pack with stuffing", Mpeg2Pack(7), 21},
+      {"MPEG-1 pack", Mpeg1Pack(), 12},
+      {"packet length", Mpeg2Pes(0xC0, Pattern(10), 90), 6},
+      {"MPEG-2 packet header", Mpeg2Pes(0xE0, Pattern(10), 900, 800), 19},
+      {"longest MPEG-2 packet header", Mpeg2Pes(0xE0, Pattern(10), -1, -1, 255), 9 + 255},
+      {"substream bytes", Mpeg2Pes(0xBD, Pattern(10), 90, -1, 0, {0x80, 1, 0, 1}), 18},
+      {"MPEG-1 packet header", Mpeg1Pes(0xE0, Pattern(10), 3600, 0, 16), 34},
+  };
+  for (const Case& c : cases) {
+    const Recorder whole = Feed(c.unit, {});
+    ASSERT_EQ(whole.packs.size() + whole.packets.size(), 1u) << c.name;
+    for (size_t cut = 1; cut < c.header; ++cut) {
+      Recorder rec;
+      PsPacketParser parser;
+      const Bytes head(c.unit.begin(), c.unit.begin() + long(cut));
+      EXPECT_EQ(parser.ParseBlock(head.data(), head.size(), rec), PsParseResult::kDone);
+      EXPECT_TRUE(rec.packs.empty() && rec.packets.empty() && rec.payload.empty())
+          << c.name << " cut to " << cut;
+      const Bytes rest(c.unit.begin() + long(cut), c.unit.end());
+      parser.ParseBlock(rest.data(), rest.size(), rec);
+      EXPECT_EQ(rec.packs, whole.packs) << c.name << " cut to " << cut;
+      EXPECT_EQ(rec.packets, whole.packets) << c.name << " cut to " << cut;
+      EXPECT_EQ(rec.payload, whole.payload) << c.name << " cut to " << cut;
+    }
+  }
+}
+
+// A header that claims one byte more than its packet holds is refused, and
+// the packet is stepped over by its length.
+TEST(ProgramStreamParser, HeadersOneByteLongerThanTheirPacketAreRefused) {
+  Bytes video = Mpeg2Pes(0xE0, {}, 900, 800);  // header data fills the packet
+  video[8] = uint8_t(video[8] + 1);
+  Bytes audio = Mpeg2Pes(0xBD, {}, 90, -1, 0, {0x80, 1, 0});  // a substream byte short
+  for (const Bytes& bad : {video, audio}) {
+    Bytes s = Mpeg2Pack();
+    Append(s, bad);
+    Append(s, Mpeg2Pes(0xC0, Pattern(10), 90));
+    const Bytes block(s);
+    Recorder rec;
+    PsPacketParser parser;
+    parser.ParseBlock(block.data(), block.size(), rec);
+    ASSERT_EQ(rec.packets.size(), 1u);
+    EXPECT_EQ(rec.packets[0].streamId, 0xC0);
+  }
+}
+
 TEST(ProgramStreamParser, GarbageNeverReadsOutOfBounds) {
   std::mt19937 rng(7);
   for (int round = 0; round < 200; ++round) {
