@@ -1,6 +1,7 @@
 #include "PesHeader.h"
 
 #include "ByteReader.h"
+#include "StartCodes.h"
 #include "TimeBase.h"
 
 namespace {
@@ -77,9 +78,9 @@ PesStatus ParseMpeg1(const uint8_t* data, size_t size, PesHeader* out) {
 
 bool PesHasOptionalHeader(uint8_t streamId) {
   switch (streamId) {
-    case 0xBC:  // program stream map
-    case 0xBE:  // padding
-    case 0xBF:  // private stream 2
+    case kProgramStreamMapId:
+    case kPaddingStreamId:
+    case kPrivateStream2Id:
     case 0xF0:  // ECM
     case 0xF1:  // EMM
     case 0xF2:  // DSM-CC
@@ -87,7 +88,7 @@ bool PesHasOptionalHeader(uint8_t streamId) {
     case 0xFF:  // program stream directory
       return false;
     default:
-      return streamId >= 0xBC;
+      return streamId >= kProgramStreamMapId;
   }
 }
 
@@ -107,7 +108,7 @@ PesStatus ParsePesHeader(const uint8_t* data, size_t size, PesHeader* out, bool 
   r.Skip(3);
   out->streamId = r.U8();
   out->packetLength = r.U16BE();
-  if (out->streamId < 0xBC) return PesStatus::kInvalid;  // not a stream id
+  if (out->streamId < kProgramStreamMapId) return PesStatus::kInvalid;  // not a stream id
   if (!PesHasOptionalHeader(out->streamId)) {
     out->headerSize = 6;
     return PesStatus::kOk;
