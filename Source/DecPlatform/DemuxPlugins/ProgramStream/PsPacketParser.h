@@ -28,11 +28,11 @@ constexpr uint8_t kPrivateStream1 = kPrivateStream1Id;
 constexpr uint8_t kLastMpegAudioId = kFirstAudioStreamId + 7;
 
 constexpr bool IsVideoId(uint8_t id) { return id >= kFirstVideoStreamId && id <= kLastVideoStreamId; }
+constexpr bool IsMpegAudioId(uint8_t id) { return id >= kFirstAudioStreamId && id <= kLastMpegAudioId; }
 // Packets the parser reads as streams: private stream 1, MPEG audio 0xC0-0xC7,
 // video 0xE0-0xEF. Everything else is skipped by its length.
 constexpr bool IsStreamPacket(uint8_t code) {
-  return code == kPrivateStream1 || (code >= kFirstAudioStreamId && code <= kLastMpegAudioId) ||
-         IsVideoId(code);
+  return code == kPrivateStream1 || IsMpegAudioId(code) || IsVideoId(code);
 }
 
 // One stream packet whose header has been read. Time stamps are the low 32

@@ -23,7 +23,6 @@ constexpr uint32_t kFourCCLpcm = FourCC("LPCM");
 constexpr bool IsAc3Substream(uint8_t id) { return id >= 0x80 && id <= 0x87; }
 constexpr bool IsDtsSubstream(uint8_t id) { return id >= 0x88 && id <= 0x8F; }
 constexpr bool IsLpcmSubstream(uint8_t id) { return id >= 0xA0 && id <= 0xAF; }
-constexpr bool IsMpegAudioId(uint8_t id) { return id >= 0xC0 && id <= 0xC7; }
 
 // Whether a packet belongs to the stream with this identifier: video by its
 // stream id, audio by the substream of private stream 1 or the MPEG audio id.
