@@ -19,41 +19,13 @@ namespace toolrun {
 namespace {
 
 constexpr int kReapStepMs = 10;
+// What is taken from the pipe once the program has ended: a child it left
+// behind may write on.
+constexpr int kLastReads = 64;
 
-bool IsExecutableFile(const std::string& program) {
-  struct stat st {};
-  return !program.empty() && stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         access(program.c_str(), X_OK) == 0;
-}
-
-}  // namespace
-
-std::string AppProgram(const char* name) {
-  char app[4096] = {0};
-  GetAppPathA(app, sizeof app);
-  if (!*app) return std::string();
-  return std::string(app) + "/" + name;
-}
-
-namespace {
-
-// The exit status, or the signal's number.
-int CodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status); }
-
-}  // namespace
-
-bool WaitProgram(pid_t pid, bool stop, int* exitCode) {
-  if (exitCode) *exitCode = -1;
-  if (pid <= 0) return false;
-  if (stop) kill(pid, SIGTERM);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  if (exitCode) *exitCode = CodeOf(status);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
+// Gives the whole lines at the front of pending to onLine (ends "\n", "\r"
+// or "\r\n") and cuts them off, with `all` also the unfinished rest; false
+// when aborted() turned true before a line.
 bool TakeLines(std::string& pending, bool all, const std::function<bool()>& aborted,
                const std::function<void(const std::string&)>& onLine) {
   size_t start = 0;
@@ -75,6 +47,36 @@ bool TakeLines(std::string& pending, bool all, const std::function<bool()>& abor
   }
   pending.erase(0, start);
   return true;
+}
+
+// The exit status, or the signal's number.
+int CodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status); }
+
+bool IsExecutableFile(const std::string& program) {
+  struct stat st {};
+  return !program.empty() && stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         access(program.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string AppProgram(const char* name) {
+  char app[4096] = {0};
+  GetAppPathA(app, sizeof app);
+  if (!*app) return std::string();
+  return std::string(app) + "/" + name;
+}
+
+bool WaitProgram(pid_t pid, bool stop, int* exitCode) {
+  if (exitCode) *exitCode = -1;
+  if (pid <= 0) return false;
+  if (stop) kill(pid, SIGTERM);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  if (exitCode) *exitCode = CodeOf(status);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 ToolRunner::~ToolRunner() {
@@ -140,8 +142,8 @@ ToolRunner::Outcome ToolRunner::RelayLines(const std::function<bool()>& aborted,
     if (aborted()) break;
     Reap(false);
     const bool ended = !Running();
-    // Once the program has ended, what it left in the pipe is taken whole.
-    while (m_fd >= 0) {
+    // Once the program has ended, what it left in the pipe is taken.
+    for (int reads = 0; m_fd >= 0 && reads < (ended ? kLastReads : 1); ++reads) {
       pollfd p{m_fd, POLLIN, 0};
       const int ready = poll(&p, 1, ended ? 0 : kWaitStepMs);
       if (ready < 0 && errno == EINTR) continue;
@@ -152,7 +154,6 @@ ToolRunner::Outcome ToolRunner::RelayLines(const std::function<bool()>& aborted,
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         CloseRead();
       }
-      if (!ended) break;
     }
     if (!TakeLines(pending, ended, aborted, onLine)) break;
     if (ended) {

@@ -86,10 +86,4 @@ class ToolRunner {
 // signal that ended it (-1 when there was no such program).
 bool WaitProgram(pid_t pid, bool stop, int* exitCode = nullptr);
 
-// Cuts the whole lines off the front of pending (ends "\n", "\r", "\r\n"),
-// and with `all` also the unfinished rest; false once onLine's caller asks
-// to stop (aborted() true before a line).
-bool TakeLines(std::string& pending, bool all, const std::function<bool()>& aborted,
-               const std::function<void(const std::string& line)>& onLine);
-
 }  // namespace toolrun
