@@ -147,32 +147,6 @@ void QImageSlider::leaveEvent(QEvent* event) {
 
 // ---------------------------------------------------------------------------
 
-PixWidgetItem::PixWidgetItem(QWidget* parent) : QFrame(parent) {}
-
-void PixWidgetItem::SetPixBkg(const QPixmap& pixmap) {
-  m_normal = pixmap;
-  m_disabled = pixmap;
-  update();
-}
-
-void PixWidgetItem::SetPixBkgDis(const QPixmap& pixmap) {
-  m_disabled = pixmap;
-  update();
-}
-
-void PixWidgetItem::paintEvent(QPaintEvent* event) {
-  QFrame::paintEvent(event);
-  if (m_normal.isNull()) return;
-  QPainter painter(this);
-  painter.drawPixmap(rect(), isEnabled() ? m_normal : m_disabled);
-}
-
-void PixWidgetItem::mousePressEvent(QMouseEvent* event) { event->ignore(); }
-void PixWidgetItem::mouseMoveEvent(QMouseEvent* event) { event->ignore(); }
-void PixWidgetItem::mouseReleaseEvent(QMouseEvent* event) { event->ignore(); }
-
-// ---------------------------------------------------------------------------
-
 int CompareDoubleValue(double a, double b) {
   const double d = a - b;
   if (d >= 1e-7) return 1;
@@ -319,7 +293,8 @@ void Slider::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void Slider::EmitSingalValueChanged(double value) {
-  if (m_lastEmission.isValid() && m_lastEmission.elapsed() < m_signalInterval) return;
+  const int64_t now = m_clock();
+  if (m_lastEmission >= 0 && now - m_lastEmission < m_signalInterval) return;
   emit ValueChanged(value, true);
-  m_lastEmission.start();
+  m_lastEmission = now;
 }

@@ -2,14 +2,18 @@
 // Skinned sliders: QImageSlider is a QSlider painted from seven pictures
 // (plain QSlider without them); Slider is a 0..1 slider built from picture
 // items with a draggable tick and a throttled change signal.
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
 #include <QSlider>
 
+
+#include <cstdint>
 #include <memory>
+
+#include "PicturePart.h"
+#include "SliderClock.h"
 
 // Groove middle, filled middle, groove left cap, groove right cap, filled
 // left cap, thumb, thumb while hovered or held.
@@ -48,23 +52,12 @@ class QImageSlider : public QSlider {
   bool m_bHover = false;
 };
 
-// A picture part whose mouse events go on to the widget beneath.
-class PixWidgetItem : public QFrame {
+// A picture part of the slider.
+class PixWidgetItem : public PicturePart {
   Q_OBJECT
 
  public:
-  explicit PixWidgetItem(QWidget* parent = nullptr);
-  void SetPixBkg(const QPixmap& pixmap);
-  void SetPixBkgDis(const QPixmap& pixmap);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  QPixmap m_normal, m_disabled;
+  using PicturePart::PicturePart;
 };
 
 // 1 when a - b >= 1e-7, -1 when a - b <= -1e-7 (or not a number), else 0.
@@ -87,6 +80,8 @@ class Slider : public QWidget {
   void SetThumbnail(const QString& path);
   void SetTick(const QString& normal, const QString& disabled);
   void SetSlider(const QString& a, const QString& b, const QString& c, const QString& d, const QString& e);
+  // Replaces the clock of the signal interval.
+  void SetClock(SliderClock clock) { m_clock = std::move(clock); }
 
  signals:
   void ValueChanged(double value, bool bDrag);
@@ -112,7 +107,8 @@ class Slider : public QWidget {
   double m_value = 0.0;
   double m_pageStep = 0.1;
   int m_signalInterval = 100;
-  QElapsedTimer m_lastEmission;
+  SliderClock m_clock = SteadyMilliseconds;
+  int64_t m_lastEmission = -1;  // none yet
   bool m_bDragging = false;
   int m_margin = 1;
   int m_barTop = 0;

@@ -20,58 +20,32 @@ int Round(double v) { return int(std::trunc(v + 0.5)); }
 
 }  // namespace
 
-WidgetItem::WidgetItem(QWidget* parent) : QFrame(parent) {}
-
-void WidgetItem::SetPixBkg(const QPixmap& pixmap) {
-  m_normal = pixmap;
-  m_disabled = pixmap;
-  update();
-}
-
-void WidgetItem::SetPixBkgDis(const QPixmap& pixmap) {
-  m_disabled = pixmap;
-  update();
-}
-
-void WidgetItem::paintEvent(QPaintEvent* event) {
-  QFrame::paintEvent(event);
-  if (m_normal.isNull()) return;
-  QPainter painter(this);
-  painter.drawPixmap(rect(), isEnabled() ? m_normal : m_disabled);
-}
-
-void WidgetItem::mousePressEvent(QMouseEvent* event) { event->ignore(); }
-void WidgetItem::mouseMoveEvent(QMouseEvent* event) { event->ignore(); }
-void WidgetItem::mouseReleaseEvent(QMouseEvent* event) { event->ignore(); }
-
 WidgetSlider::WidgetSlider(QWidget* parent) : WidgetItem(parent) {}
 
 void WidgetSlider::SetPixTrimBkg(const QPixmap& pixmap) {
-  m_trim = pixmap;
-  m_trimDisabled = pixmap;
+  m_trim.Set(pixmap);
   update();
 }
 
 void WidgetSlider::SetPixTrimBkgDis(const QPixmap& pixmap) {
-  m_trimDisabled = pixmap;
+  m_trim.disabled = pixmap;
   update();
 }
 
 void WidgetSlider::paintEvent(QPaintEvent* event) {
   WidgetItem::paintEvent(event);
-  if (m_trim.isNull()) return;
+  if (m_trim.normal.isNull()) return;
   const int w = width();
   const QRect range(Round(w * m_begin), 0, Round(w * (m_end - m_begin)), height());
   if (range.width() <= 0) return;
   QPainter painter(this);
-  painter.drawPixmap(range, isEnabled() ? m_trim : m_trimDisabled);
+  painter.drawPixmap(range, m_trim.For(isEnabled()));
 }
 
 // ---------------------------------------------------------------------------
 
 TrimSlider::TrimSlider(QWidget* parent) : QWidget(parent) {
-  m_dragClock.start();
-  m_doubleClickClock.start();
+  m_dragMark = m_doubleClickMark = m_clock();
   m_begin = new WidgetItem(this);
   m_end = new WidgetItem(this);
   m_tick = new WidgetItem(this);
@@ -196,9 +170,15 @@ void TrimSlider::resizeEvent(QResizeEvent* event) {
   UpdateTickUi();
 }
 
+void TrimSlider::SetClock(SliderClock clock) {
+  m_clock = std::move(clock);
+  m_dragMark = m_doubleClickMark = m_clock();
+}
+
 bool TrimSlider::DragClockPasses() {
-  if (m_dragClock.elapsed() < m_signalInterval) return false;
-  m_dragClock.restart();
+  const int64_t now = m_clock();
+  if (now - m_dragMark < m_signalInterval) return false;
+  m_dragMark = now;
   return true;
 }
 
@@ -220,11 +200,12 @@ void TrimSlider::mousePressEvent(QMouseEvent* event) {
     m_bDragging = true;
     emit TrimPressTick();
   }
-  if (m_doubleClickClock.elapsed() < m_doubleClickTime) {
+  const int64_t now = m_clock();
+  if (now - m_doubleClickMark < m_doubleClickTime) {
     if (m_held == m_begin) emit TrimBeginDoubleClicked();
     if (m_held == m_end) emit TrimEndDoubleClicked();
   } else {
-    m_doubleClickClock.restart();
+    m_doubleClickMark = now;
   }
   m_pressPoint = p;
   m_partAtPress = m_held->pos();

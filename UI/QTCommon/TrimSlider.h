@@ -1,28 +1,21 @@
 #pragma once
 // The trim dialogs' timeline: a bar with begin and end clippers above it and
 // a play tick; all three positions are fractions 0..1 of the clip.
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QPixmap>
 #include <QPoint>
 
-// A picture part whose mouse events go on to the slider beneath.
-class WidgetItem : public QFrame {
+#include <cstdint>
+
+#include "PicturePart.h"
+#include "SliderClock.h"
+
+// A picture part of the timeline.
+class WidgetItem : public PicturePart {
   Q_OBJECT
 
  public:
-  explicit WidgetItem(QWidget* parent = nullptr);
-  void SetPixBkg(const QPixmap& pixmap);
-  void SetPixBkgDis(const QPixmap& pixmap);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  QPixmap m_normal, m_disabled;
+  using PicturePart::PicturePart;
 };
 
 // The bar; also paints the trimmed range.
@@ -40,7 +33,7 @@ class WidgetSlider : public WidgetItem {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPixmap m_trim, m_trimDisabled;
+  PicturePair m_trim;
   double m_begin = 0.0;
   double m_end = 1.0;
 };
@@ -70,6 +63,9 @@ class TrimSlider : public QWidget {
 
   QSize GetSliderSize() const;
   void SetSignalInterval(int ms) { m_signalInterval = ms; }
+  // Replaces the clock of the signal interval and the double click; both
+  // start again on it.
+  void SetClock(SliderClock clock);
   int MoveTickTo(int x) const;
   int MoveClipperBeginTo(int x) const;
   int MoveClipperEndTo(int x) const;
@@ -112,8 +108,9 @@ class TrimSlider : public QWidget {
   double m_value = 0.0;
   double m_pageStep = 0.1;
   int m_signalInterval = 100;
-  QElapsedTimer m_dragClock;
-  QElapsedTimer m_doubleClickClock;
+  SliderClock m_clock = SteadyMilliseconds;
+  int64_t m_dragMark = 0;
+  int64_t m_doubleClickMark = 0;
   int m_doubleClickTime = 200;
   bool m_bDragging = false;
   int m_margin = 1;

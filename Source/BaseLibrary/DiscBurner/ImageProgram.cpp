@@ -1,51 +1,26 @@
 #include "ImageProgram.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "AppPath.h"
 #include "BurnerCore.h"
-
-extern char** environ;
+#include "ToolRunner.h"
 
 namespace discburner {
 namespace {
 
-std::string ProgramPath() {
-  char app[4096];
-  GetAppPathA(app, sizeof app);
-  return std::string(app) + "/mkisofs";
-}
-
 // Starts the program with its standard output on a new pipe.
 bool Spawn(const std::vector<std::string>& arguments, pid_t* pid, int* readFd) {
-  const std::string program = ProgramPath();
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  const int rc = posix_spawn(pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
+  const std::string program = toolrun::AppProgram("mkisofs");
+  toolrun::ToolRunner run;
+  run.SetRead(toolrun::ToolRunner::kReadStdout);
+  if (!run.Start(program, arguments)) {
     LogLine("discburner: cannot start %s", program.c_str());
     return false;
   }
-  *readFd = fds[0];
+  *pid = run.Release(readFd);
   return true;
 }
 
@@ -89,13 +64,6 @@ bool StartImage(const std::vector<std::string>& arguments, pid_t* pid, int* read
   return Spawn(arguments, pid, readFd);
 }
 
-bool EndImage(pid_t pid, bool stop) {
-  if (stop) kill(pid, SIGTERM);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool EndImage(pid_t pid, bool stop) { return toolrun::WaitProgram(pid, stop); }
 
 }  // namespace discburner

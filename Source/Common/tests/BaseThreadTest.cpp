@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "BaseThread.h"
 #include "PromptWake.h"
@@ -10,11 +15,40 @@
 
 namespace {
 
+// The threads the bodies below ran on. Only these are counted: a sanitizer
+// keeps threads of its own in the process.
+class StartedThreads {
+ public:
+  void Add() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_ids.push_back(gettid());
+  }
+  // How many of them are still in /proc/self/task.
+  int Alive() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    int alive = 0;
+    struct stat st {};
+    for (pid_t id : m_ids) alive += stat(("/proc/self/task/" + std::to_string(id)).c_str(), &st) == 0;
+    return alive;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_ids.size();
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<pid_t> m_ids;
+};
+
+StartedThreads g_started;
+
 // Runs until stopped, counting loop turns.
 class LoopThread : public BaseThread {
  public:
   ~LoopThread() override { Stop(); }
   int svc() override {
+    g_started.Add();
     while (m_hStopEvent->Wait(0) != 0) {
       ++turns;
       SyncSleepMs(1);
@@ -32,6 +66,7 @@ class QuickThread : public BaseThread {
  public:
   ~QuickThread() override { Stop(); }
   int svc() override {
+    g_started.Add();
     ++runs;
     return 0;
   }
@@ -92,7 +127,7 @@ TEST(BaseThread, BodyThatReturnsAtOnceIsSeenAsEnded) {
 }
 
 TEST(BaseThread, HundredStartStopCyclesLeaveNoThreadBehind) {
-  const int before = mvtest::ThreadCount();
+  const size_t before = g_started.Count();
   {
     LoopThread loop;
     QuickThread quick;
@@ -105,7 +140,8 @@ TEST(BaseThread, HundredStartStopCyclesLeaveNoThreadBehind) {
       if (i % 2 == 0) quick.Stop();
     }
   }
-  EXPECT_TRUE(WaitUntil([&] { return mvtest::ThreadCount() == before; }));
+  EXPECT_GT(g_started.Count(), before);
+  EXPECT_TRUE(WaitUntil([&] { return g_started.Alive() == 0; }));
 }
 
 TEST(BaseThread, AbortOfATwicePausedThreadResumesItFirst) {
@@ -168,13 +204,14 @@ TEST(BaseThread, BaseBodyEndsOnStop) {
 }
 
 TEST(BaseThread, DestructorStopsARunningThread) {
-  const int before = mvtest::ThreadCount();
+  const size_t before = g_started.Count();
   {
     auto* t = new LoopThread;
     ASSERT_EQ(t->Start(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return g_started.Count() == before + 1; }));
     delete static_cast<BaseThread*>(t);  // the destructor is virtual
   }
-  EXPECT_TRUE(WaitUntil([&] { return mvtest::ThreadCount() == before; }));
+  EXPECT_TRUE(WaitUntil([&] { return g_started.Alive() == 0; }));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // the run of vtsforge, which writes the VIDEO_TS folder from it.
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QString>
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +10,8 @@
 
 #include "DvdBuilder.h"
 #include "LogClient.h"
-#include "ToolProcess.h"
+#include "ToolLines.h"
+#include "ToolRunner.h"
 #include "Xml/XMLMake.h"
 
 namespace {
@@ -252,39 +252,39 @@ int CDvdBuilder::CallDvdauthor() {
   const QString target = PrepareTarget();
   if (!target.isEmpty()) return AuthorFailed(target);
   LogEx(L"Target dir: %ls \r\n", m_szFolder.c_str());
-  const QString program = toolprocess::AppProgram("vtsforge");
+  const std::string program = toolrun::AppProgram("vtsforge");
   const QString xmlPath = QString::fromStdWString(m_strAuthorXml);
-  LogText(QStringLiteral("\"%1\" -x \"%2\"\r\n").arg(program, xmlPath));
+  LogText(QStringLiteral("\"%1\" -x \"%2\"\r\n").arg(QString::fromStdString(program), xmlPath));
   printf("startting author... \r\n");
   fflush(stdout);
 
-  QProcess proc;
-  proc.setProcessChannelMode(QProcess::MergedChannels);
-  if (!toolprocess::Start(proc, program, {QStringLiteral("-x"), xmlPath})) {
+  toolrun::ToolRunner run;
+  run.SetRead(toolrun::ToolRunner::kReadMerged);
+  if (!run.Start(program, {"-x", xmlPath.toStdString()})) {
     SendMsg(BUILD_EV_AUTHOR_TEXT, QStringLiteral("Start dvd builder failed. "));
     printf("start failed \r\n");
     fflush(stdout);
     return -1;
   }
   int progress = 0;
-  const toolprocess::Outcome outcome = toolprocess::Relay(
-      proc, [this] { return Aborted(); },
-      [&](const QByteArray& raw) {
-        printf("%s\r\n", raw.constData());
-        const QString line = QString::fromLocal8Bit(raw);
+  const toolrun::ToolRunner::Outcome outcome = run.RelayLines(
+      [this] { return Aborted(); },
+      [&](const std::string& raw) {
+        printf("%s\r\n", raw.c_str());
+        const QString line = QString::fromLocal8Bit(raw.data(), qsizetype(raw.size()));
         LogText(line + QStringLiteral("\r\n"));
-        if (!line.trimmed().isEmpty()) SendMsg(BUILD_EV_AUTHOR_TEXT, line);
+        if (toolrun::DvdauthorLine(raw).kind != toolrun::ToolLine::kEmpty) SendMsg(BUILD_EV_AUTHOR_TEXT, line);
         progress = std::min(progress + 10, kMaxProgress);
         SendMsg(BUILD_EV_AUTHOR_PROGRESS, uintptr_t(progress));
       });
   fflush(stdout);
-  if (outcome == toolprocess::kAborted) return 0;
+  if (outcome == toolrun::ToolRunner::kAborted) return 0;
   SendMsg(BUILD_EV_AUTHOR_PROGRESS, uintptr_t(10000));
   // dvdauthor leaves a partial folder after its errors: only a clean end
   // with the disc's main IFO counts.
   const bool written =
       QFileInfo(QString::fromStdWString(EndWithSlash(m_szFolder) + L"VIDEO_TS/VIDEO_TS.IFO")).isFile();
-  if (!toolprocess::EndedWell(proc) || !written)
-    return AuthorFailed(QStringLiteral("Dvd builder failed (exit status %1). ").arg(proc.exitCode()));
+  if (!run.EndedWell() || !written)
+    return AuthorFailed(QStringLiteral("Dvd builder failed (exit status %1). ").arg(run.ExitCode()));
   return 0;
 }

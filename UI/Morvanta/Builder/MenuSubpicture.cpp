@@ -6,14 +6,14 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QPainter>
-#include <QProcess>
 #include <algorithm>
 #include <cstdio>
 
 #include "DvdBuilder.h"
 #include "DvdMenu.h"
 #include "LogClient.h"
-#include "ToolProcess.h"
+#include "ToolLines.h"
+#include "ToolRunner.h"
 #include "Xml/XMLMake.h"
 
 namespace {
@@ -183,15 +183,15 @@ int CDvdMenu::GenerateMenu() {
 
 int CDvdMenu::CallSpumux(const wchar_t* xml) {
   SendMsg(BUILD_EV_MENU_TEXT, QStringLiteral("Startting menu maker...."));
-  const QString program = toolprocess::AppProgram("spuforge");
+  const std::string program = toolrun::AppProgram("spuforge");
   const QString description = QString::fromWCharArray(xml);
-  QProcess proc;
-  proc.setReadChannel(QProcess::StandardError);
-  proc.setStandardInputFile(QString::fromStdWString(m_strSrcMpg));
-  proc.setStandardOutputFile(QString::fromStdWString(m_strOutMpg), QIODevice::Truncate);
+  toolrun::ToolRunner run;
+  run.SetRead(toolrun::ToolRunner::kReadStderr);
+  run.SetInputFile(QString::fromStdWString(m_strSrcMpg).toStdString());
+  run.SetOutputFile(QString::fromStdWString(m_strOutMpg).toStdString());
   Log(L"startting spumux... \r\n");
-  Log((QStringLiteral("\"%1\" \"%2\"\r\n").arg(program, description)).toStdWString().c_str());
-  if (!toolprocess::Start(proc, program, {description})) {
+  Log((QStringLiteral("\"%1\" \"%2\"\r\n").arg(QString::fromStdString(program), description)).toStdWString().c_str());
+  if (!run.Start(program, {description.toStdString()})) {
     SendMsg(BUILD_EV_MENU_TEXT, QStringLiteral("Start menu maker failed."));
     Log(L"start failed \r\n");
     return 0;
@@ -199,21 +199,21 @@ int CDvdMenu::CallSpumux(const wchar_t* xml) {
   const int step = std::max(1, int(m_nProgressRange * m_dSpuShare / 20));
   const int limit = m_nProgressBase + m_nProgressRange - 5 * step;
   bool failed = false;
-  const toolprocess::Outcome outcome = toolprocess::Relay(
-      proc, [this] { return Aborted(); },
-      [&](const QByteArray& raw) {
-        const QString line = QString::fromLocal8Bit(raw).trimmed();
+  const toolrun::ToolRunner::Outcome outcome = run.RelayLines(
+      [this] { return Aborted(); },
+      [&](const std::string& raw) {
+        const QString line = QString::fromLocal8Bit(raw.data(), qsizetype(raw.size())).trimmed();
         // spumux carries on after its errors and passes the clip through bare.
-        if (line.contains(QLatin1String("ERR:"))) failed = true;
+        if (toolrun::SpumuxLine(raw).kind == toolrun::ToolLine::kError) failed = true;
         if (!line.isEmpty()) {
-          fprintf(stdout, "%s\r\n", raw.constData());
+          fprintf(stdout, "%s\r\n", raw.c_str());
           SendMsg(BUILD_EV_MENU_TEXT, line);
           Log((line + QStringLiteral("\r\n")).toStdWString().c_str());
         }
         ReportProgress(std::min(m_nProgressCur + step, limit));
       });
-  if (outcome == toolprocess::kAborted || Aborted()) return 0;
-  const bool exitedWell = toolprocess::EndedWell(proc);
+  if (outcome == toolrun::ToolRunner::kAborted || Aborted()) return 0;
+  const bool exitedWell = run.EndedWell();
   const QFileInfo out(QString::fromStdWString(m_strOutMpg));
   if (failed || !exitedWell || !out.isFile() || out.size() == 0) {
     SendMsg(BUILD_EV_MENU_TEXT, QStringLiteral("Menu maker failed."));

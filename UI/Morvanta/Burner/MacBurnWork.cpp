@@ -1,36 +1,26 @@
 // The controller's operations, on its worker thread.
-#include <QByteArray>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStringList>
 #include <QThread>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "AppPath.h"
 #include "BurnPoll.h"
 #include "DeviceStatus.h"
 #include "DiscBurner.h"
 #include "MacBurner.h"
 #include "StatusString.h"
+#include "ToolLines.h"
+#include "ToolRunner.h"
 
 namespace {
-
-constexpr int kStartMs = 30000;
-constexpr int kOutputMs = 30000;
-constexpr int kEndMs = 3600000;
 
 int32_t Int32At(const uint8_t* record, int offset) {
   int32_t v;
   memcpy(&v, record + offset, sizeof v);
   return v;
-}
-
-QString ImageProgram() {
-  char app[4096];
-  GetAppPathA(app, sizeof app);
-  return QString::fromUtf8(app) + "/mkisofs";
 }
 
 QString Quoted(const QString& text) { return "\"" + text + "\""; }
@@ -116,70 +106,45 @@ void CMacBurner::MakeIso() {
     Send(BURN_EV_FAILED);
     return;
   }
-  const QString program = ImageProgram();
+  const QString program = QString::fromStdString(toolrun::AppProgram("mkisofs"));
   const QString iso = QString::fromUtf8(m_strIsoPath.c_str());
   const QString folder = QString::fromUtf8(m_vecDirs.front().c_str());
-  QStringList args{"-dvd-video"};
+  std::vector<std::string> args{"-dvd-video"};
   QString shown = Quoted(program) + " -dvd-video";
   if (m_szVolumeLabel[0]) {
-    args << "-V" << QString::fromUtf8(m_szVolumeLabel);
+    args.insert(args.end(), {"-V", m_szVolumeLabel});
     shown += " -V " + Quoted(QString::fromUtf8(m_szVolumeLabel));
   }
-  args << "-o" << iso << folder;
+  args.insert(args.end(), {"-o", m_strIsoPath, m_vecDirs.front()});
   shown += " -o " + Quoted(iso) + " " + Quoted(folder);
   SendText("startting build iso...");
   printf("%s\n", shown.toUtf8().constData());
   fflush(stdout);
 
-  QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-  process.setReadChannel(QProcess::StandardError);
-  process.start(program, args);
-  if (!process.waitForStarted(kStartMs)) {
+  toolrun::ToolRunner run;
+  run.SetRead(toolrun::ToolRunner::kReadStderr);
+  if (!run.Start(program.toStdString(), args)) {
     SendText("Start building iso failed \r\n");
     Send(BURN_EV_FAILED);
     return;
   }
-  process.closeWriteChannel();
   int progress = 0;
-  QByteArray pending;
-  auto takeLines = [&](bool all) {
-    pending += process.readAllStandardError();
-    for (;;) {
-      int end = pending.indexOf('\n');
-      if (end < 0) {
-        if (!all || pending.isEmpty()) return;
-        end = pending.size();
-      }
-      QByteArray line = pending.left(end);
-      pending.remove(0, end + 1);
-      fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-      fputc('\n', stdout);
-      while (line.endsWith('\r')) line.chop(1);
-      if (!line.isEmpty()) SendText(line.constData());
-      progress = progress + 1 == 91 ? 88 : progress + 1;
-      Send(BURN_EV_PROGRESS, static_cast<uintptr_t>(progress));
-    }
-  };
-  while (process.state() != QProcess::NotRunning) {
-    if (process.waitForReadyRead(kOutputMs)) {
-      takeLines(false);
-    } else if (process.state() != QProcess::NotRunning) {
-      // Quiet, or its error channel closed early: do not spin on it.
-      process.waitForFinished(100);
-    }
-  }
-  takeLines(true);
-  if (!process.waitForFinished(kEndMs) && process.state() != QProcess::NotRunning) {
-    process.kill();
-    process.waitForFinished(kStartMs);
-  }
+  const toolrun::ToolRunner::Outcome outcome = run.RelayLines(
+      [this] { return m_bAbort.load(); },
+      [&](const std::string& line) {
+        fwrite(line.data(), 1, line.size(), stdout);
+        fputc('\n', stdout);
+        if (toolrun::GenisoimageLine(line).kind != toolrun::ToolLine::kEmpty) SendText(line.c_str());
+        progress = progress + 1 == 91 ? 88 : progress + 1;
+        Send(BURN_EV_PROGRESS, static_cast<uintptr_t>(progress));
+      });
   fflush(stdout);
+  // A stopped image is half written: it is no disc.
+  if (outcome == toolrun::ToolRunner::kAborted) remove(m_strIsoPath.c_str());
   // A failed or killed program, or no image, is no success.
   const QFileInfo image(iso);
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !image.isFile() ||
-      image.size() == 0) {
-    printf("mkisofs failed: exit status %d\n", process.exitCode());
+  if (!run.EndedWell() || !image.isFile() || image.size() == 0) {
+    printf("mkisofs failed: exit status %d\n", run.ExitCode());
     Send(BURN_EV_FAILED);
     return;
   }

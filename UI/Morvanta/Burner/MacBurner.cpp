@@ -67,6 +67,7 @@ bool CMacBurner::Busy() const { return m_pWorker && m_pWorker->isRunning(); }
 int CMacBurner::Start(int operation) {
   delete m_pWorker;
   m_nStatus = operation;
+  m_bAbort = false;
   m_pWorker = new CQtThread;
   m_pWorker->startFun(&CMacBurner::_MacBurnProc, this);
   return 0;
@@ -130,7 +131,11 @@ int CMacBurner::BlankDisc(int device, bool) {
 }
 
 int CMacBurner::StartNewSession() { return 0; }
-int CMacBurner::Abort() { return 0; }
+// Only the ISO image can be stopped: the disc operations run to their end.
+int CMacBurner::Abort() {
+  m_bAbort = true;
+  return 0;
+}
 
 int CMacBurner::WaitForEnd(unsigned long) {
   if (m_pWorker) m_pWorker->wait();

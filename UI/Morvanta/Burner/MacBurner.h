@@ -73,4 +73,6 @@ class CMacBurner : public CCommonBurner {
   char m_szDescription2[512] = {0};
   char m_szDescription3[512] = {0};
   int32_t m_nLastBurnState = 0;
+  // Set by Abort, cleared by each start: ends a running ISO image.
+  std::atomic<bool> m_bAbort{false};
 };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -64,10 +65,12 @@ class ProgramRun : public testing::Test {
     configFile = config + "/Velquor/Morvanta/Morvanta.xml";
   }
 
-  pid_t Start() {
+  // Standard output goes to the file out when one is named.
+  pid_t Start(const std::string& out = std::string()) {
     const std::string exe = mvtest::AppDir() + "/Morvanta";
     const pid_t pid = fork();
     if (pid == 0) {
+      if (!out.empty() && !freopen(out.c_str(), "w", stdout)) _exit(125);
       setenv("HOME", home.c_str(), 1);
       setenv("XDG_CONFIG_HOME", config.c_str(), 1);
       setenv("TMPDIR", tmp.c_str(), 1);
@@ -134,6 +137,22 @@ TEST_F(ProgramRun, SigintEndsItTooAndTheNextRunAppends) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
   EXPECT_TRUE(EndsWith(LastLine(LogText(logFile)), "]  *************************LogUninit*************************"));
+}
+
+// The libraries' load-time code runs before their log clients are ready:
+// it logs nothing, so no client complains.
+TEST_F(ProgramRun, StartsWithoutALogClientComplaint) {
+  const std::string out = root + "/stdout.txt";
+  const pid_t pid = Start(out);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitUntil([&] { return LogText(logFile).find("*LogInit*") != std::string::npos; }));
+  const int status = Stop(pid, SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  const std::vector<uint8_t> bytes = mvtest::ReadFile(out);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("Decs initializer()"), std::string::npos) << text;
+  EXPECT_NE(text.find("CheckCache ...("), std::string::npos) << text;
+  EXPECT_EQ(text.find("dyLog:"), std::string::npos) << text;
 }
 
 }  // namespace

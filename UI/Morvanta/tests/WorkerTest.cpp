@@ -31,12 +31,15 @@ struct Work {
   std::atomic<bool> started{false};
   std::atomic<bool> finished{false};
   std::atomic<int> calls{0};
+  // The callback holds on until this is set (it sleeps after that).
+  std::atomic<bool> go{true};
 };
 
 unsigned SleepyWork(void* arg) {
   auto* work = static_cast<Work*>(arg);
   work->started = true;
   ++work->calls;
+  while (!work->go) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   work->finished = true;
   return 7;
@@ -82,10 +85,12 @@ TEST(QtThread, RunsTheCallbackOnItsOwnThread) {
 
 TEST(QtThread, DeletedWhileItsCallbackSleepsReturnsAfterIt) {
   Work work;
+  work.go = false;  // running for certain while it is looked at
   auto* thread = new CQtThread;
   thread->startFun(&SleepyWork, &work);
   while (!work.started) std::this_thread::yield();
   EXPECT_TRUE(thread->isRunning());
+  work.go = true;
   delete thread;  // Qt 6 would abort on a running QThread
   EXPECT_TRUE(work.finished);
 }

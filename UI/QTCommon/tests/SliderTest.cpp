@@ -204,6 +204,8 @@ TEST(Slider, CompareDoubleValueHasATolerance) {
 
 TEST(Slider, WhileTheTickIsHeldSetValueIsIgnoredAndDragsAreThrottled) {
   Slider slider;
+  int64_t now = 5000;
+  slider.SetClock([&now] { return now; });
   slider.resize(212, 20);  // travel 212 - 12 - 2 = 198
   slider.show();
   QSignalSpy spy(&slider, &Slider::ValueChanged);
@@ -212,7 +214,7 @@ TEST(Slider, WhileTheTickIsHeldSetValueIsIgnoredAndDragsAreThrottled) {
   slider.SetValue(0.3);
   EXPECT_DOUBLE_EQ(slider.GetValue(), 0.0);
   Send(&slider, QEvent::MouseMove, QPoint(5 + 99, 8));
-  QTest::qWait(20);
+  now += 20;
   Send(&slider, QEvent::MouseMove, QPoint(5 + 198, 8));
   ASSERT_EQ(spy.count(), 1);
   EXPECT_DOUBLE_EQ(spy[0][0].toDouble(), 0.5);
@@ -227,11 +229,13 @@ TEST(Slider, WhileTheTickIsHeldSetValueIsIgnoredAndDragsAreThrottled) {
 
 TEST(Slider, TheReleaseAfterTheIntervalEmitsTheValue) {
   Slider slider;
+  int64_t now = 5000;
+  slider.SetClock([&now] { return now; });
   slider.resize(212, 20);
   QSignalSpy spy(&slider, &Slider::ValueChanged);
   Send(&slider, QEvent::MouseButtonPress, QPoint(5, 8));
   Send(&slider, QEvent::MouseMove, QPoint(5 + 99, 8));
-  QTest::qWait(130);
+  now += 130;
   Send(&slider, QEvent::MouseButtonRelease, QPoint(5 + 99, 8), Qt::NoButton);
   ASSERT_EQ(spy.count(), 2);
   EXPECT_DOUBLE_EQ(spy[1][0].toDouble(), 0.5);
@@ -317,14 +321,16 @@ TEST(TrimSlider, TwoPressesOnTheEndClipperAreADoubleClick) {
   slider.resize(224, 30);
   slider.show();
   slider.show();
-  QTest::qWait(250);  // the clock starts with the slider
+  int64_t now = 5000;
+  slider.SetClock([&now] { return now; });
+  now += 250;  // the clock starts with the slider
   QSignalSpy doubles(&slider, &TrimSlider::TrimEndDoubleClicked);
   QSignalSpy beginDoubles(&slider, &TrimSlider::TrimBeginDoubleClicked);
   const QPoint end(212, 10);  // the end clipper at 201 .. 222
   QTest::mousePress(&slider, Qt::LeftButton, Qt::NoModifier, end);
   QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, end);
   EXPECT_EQ(doubles.count(), 0);
-  QTest::qWait(150);
+  now += 150;
   QTest::mousePress(&slider, Qt::LeftButton, Qt::NoModifier, end);
   QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, end);
   EXPECT_EQ(doubles.count(), 1);
@@ -357,9 +363,11 @@ TEST(TrimSlider, ATickReleaseAfterTheIntervalReportsTheEndThenTheTick) {
   });
   QObject::connect(&slider, &TrimSlider::TrimReleaseTick, [&] { seen.push_back("tick"); });
   QObject::connect(&slider, &TrimSlider::TrimPressTick, [&] { seen.push_back("press"); });
-  QTest::qWait(110);
+  int64_t now = 5000;
+  slider.SetClock([&now] { return now; });
+  now += 110;
   Send(&slider, QEvent::MouseButtonPress, QPoint(10, 18));
-  QTest::qWait(110);
+  now += 110;
   Send(&slider, QEvent::MouseButtonRelease, QPoint(10, 18), Qt::NoButton);
   EXPECT_EQ(seen, (std::vector<std::string>{"press", "end 1.000000 drag", "tick"}));
 }

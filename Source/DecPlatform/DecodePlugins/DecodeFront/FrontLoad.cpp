@@ -8,7 +8,7 @@ namespace {
 
 __attribute__((constructor)) void DecsInitializer() {
   PrintFixedOut("Decs initializer()\r\n");
-  CheckCache();
+  CheckCache(false);
 }
 
 __attribute__((destructor)) void DecsFinalizer() { PrintFixedOut("Decs finalizer()\r\n"); }

@@ -111,7 +111,7 @@ std::string CacheFolder() {
   return (temp == "/" ? std::string() : temp) + "/.MediaCaches";
 }
 
-int OpenCacheFolder() {
+int OpenCacheFolder(bool logged) {
   const std::string temp = TempFolder();
   mkdir(temp.c_str(), 0700);  // the user's temporary folder, when it is missing
   const std::string dir = CacheFolder();
@@ -121,7 +121,7 @@ int OpenCacheFolder() {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
     close(fd);
-    if (!g_foreignLogged.exchange(true))
+    if (logged && !g_foreignLogged.exchange(true))
       LogEx(L"Media cache folder \"%s\" is not the user's own: no cache.", dir.c_str());
     return -1;
   }
@@ -186,15 +186,15 @@ int WriteCacheInfo(const wchar_t* path, const MEDIA_FILE_INFO* info) {
   return WriteCacheInfo(media, stamp, info);
 }
 
-void CheckCache() {
+void CheckCache(bool logged) {
   const std::string folder = CacheFolder();
-  Fd dir(OpenCacheFolder());
+  Fd dir(OpenCacheFolder(logged));
   DIR* listing = dir.fd >= 0 ? fdopendir(dup(dir.fd)) : nullptr;
   if (!listing) {
-    LogEx(L"Failed to CheckCache opendirw(\"%s\")", folder.c_str());
+    if (logged) LogEx(L"Failed to CheckCache opendirw(\"%s\")", folder.c_str());
     return;
   }
-  LogEx(L"CheckCache ...(\"%s\")", folder.c_str());
+  if (logged) LogEx(L"CheckCache ...(\"%s\")", folder.c_str());
   PrintFixedOut("CheckCache ...(\"%s\"\r\n", folder.c_str());
 
   struct Item {

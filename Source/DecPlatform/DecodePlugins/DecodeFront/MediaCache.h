@@ -24,8 +24,9 @@ std::string TempFolder();
 // TempFolder() + "/.MediaCaches".
 std::string CacheFolder();
 // The cache folder, created when missing, opened without following links;
-// -1 when it is not a folder of this user's own.
-int OpenCacheFolder();
+// -1 when it is not a folder of this user's own (logged once, unless
+// logged is false).
+int OpenCacheFolder(bool logged = true);
 // The cache file name (no folder) for a media file (UTF-8) of that version.
 std::string CacheFileName(const std::string& mediaPath, const FileStamp& stamp);
 
@@ -34,8 +35,10 @@ MEDIA_FILE_INFO* ReadCacheInfo(const wchar_t* path, uint32_t libFourCC);
 int WriteCacheInfo(const wchar_t* path, const MEDIA_FILE_INFO* info);
 int WriteCacheInfo(const std::string& mediaPath, const FileStamp& stamp, const MEDIA_FILE_INFO* info);
 
-// Deletes the least recently used cache files beyond kCacheKeep.
-void CheckCache();
+// Deletes the least recently used cache files beyond kCacheKeep. At load
+// time logged is false: the library's log client is made ready by its
+// initialisers, which run after the load-time code.
+void CheckCache(bool logged = true);
 
 // 1 when a regular file exists there.
 int file_exist(const char* path);

@@ -368,4 +368,49 @@ TEST_F(Burner, OneOperationAtATime) {
   mvgui::App()->removeHandler(&other);
 }
 
+// The image program is stopped mid-run: its half image goes and the
+// operation fails.
+TEST_F(Burner, AnAbortedIsoImageFails) {
+  const std::string& folder = mvtest::DvdFolder();
+  ASSERT_FALSE(folder.empty());
+  const std::string iso = mvtest::MakeTempDir("iso") + "/disc.iso";
+  // Arguments: -dvd-video -o <image> <folder>.
+  mvtest::PathFirst path(mvtest::StandInImageProgram("printf 'part' > \"$3\"\necho writing >&2\nexec sleep 30"));
+  m_burner->AddDirectory(folder.c_str());
+  ASSERT_EQ(m_burner->BurnVideoToIso(iso.c_str(), 0), 0);
+  ASSERT_TRUE(mvgui::WaitFor([&] { return Has(Script(), "writing"); }));
+  EXPECT_EQ(m_burner->Abort(), 0);
+  Finish();
+  const std::vector<std::string> script = Script();
+  EXPECT_EQ(script.back(), "2");
+  EXPECT_FALSE(Has(script, "Generate iso success."));
+  EXPECT_EQ(m_burner->GetStatus(), BURN_OP_ISO);
+  EXPECT_FALSE(std::filesystem::exists(iso));
+
+  // The next image is not stopped by the earlier abort.
+  m_receiver.events.clear();
+  mvtest::PathFirst quick(mvtest::StandInImageProgram("printf 'image' > \"$3\""));
+  ASSERT_EQ(m_burner->BurnVideoToIso(iso.c_str(), 0), 0);
+  Finish();
+  EXPECT_EQ(Script().back(), "1");
+}
+
+// Progress rewritten in place with "\r" gives a text per step.
+TEST_F(Burner, IsoLinesEndingInCarriageReturnsAreTextsToo) {
+  const std::string& folder = mvtest::DvdFolder();
+  ASSERT_FALSE(folder.empty());
+  const std::string iso = mvtest::MakeTempDir("iso") + "/disc.iso";
+  mvtest::PathFirst path(mvtest::StandInImageProgram(
+      "printf ' 10.00%% done\\r 20.00%% done\\r\\nlast\\n' >&2\nprintf 'image' > \"$3\""));
+  m_burner->AddDirectory(folder.c_str());
+  ASSERT_EQ(m_burner->BurnVideoToIso(iso.c_str(), 0), 0);
+  Finish();
+  const std::vector<std::string> script = Script();
+  ASSERT_EQ(script.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(script.begin() + 2, script.begin() + 5),
+            (std::vector<std::string>{" 10.00% done", " 20.00% done", "last"}));
+  EXPECT_EQ(Progress(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(script.back(), "1");
+}
+
 }  // namespace

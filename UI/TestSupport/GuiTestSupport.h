@@ -1,5 +1,5 @@
 #pragma once
-// For the program's test programs: one application object for the whole
+// For the window tests: one application object for the whole
 // run (made before the first test, deleted after the last) and screenshots
 // under <build>/test-artifacts/<program>/.
 #include <QColor>
