@@ -123,7 +123,7 @@ class Script {
   }
 
   void AnswerBox(MyMessageBox* box, const DialogStep& step) {
-    EXPECT_EQ(box->text(), step.text);
+    EXPECT_EQ(box->text().toStdString(), step.text.toStdString()) << "the message box's text";
     if (step.result < 0) {
       box->close();
       return;
