@@ -17,7 +17,6 @@ class QComboBox;
 class QMidleBk;
 class QSuperProgressBar;
 class QTreeWidgetItem;
-class QListWidgetItem;
 
 class CMainApp : public QMainWindow {
   Q_OBJECT

@@ -65,7 +65,8 @@ void CMainApp::InitControls() {
     const QString base = tabs + kTabPictures[i];
     setTabWidegtImages(ui.tabWidget, i, base + "Normal.png", base + "Down.png", base + "Hover.png", QString());
   }
-  ui.tabWidget->getTabBar()->setTextAlignment(Qt::AlignmentFlag(0x82));
+  // Right and vertically centred.
+  ui.tabWidget->getTabBar()->setTextAlignment(Qt::AlignmentFlag(int(Qt::AlignRight) | int(Qt::AlignVCenter)));
 
   const QString buttons = app + "images/buttons/";
   QImageTabBar* slideBar = ui.slideTab->getTabBar();

@@ -78,7 +78,6 @@ TEST(ModalDialogScript, ProgressIsCancelledAtItsValue) {
         for (int i = 0; i <= 100 && !progress.wasCanceled(); ++i) {
           progress.setValue(i);
           reached = i;
-          mvgui::WaitFor([] { return true; });
           QApplication::processEvents(QEventLoop::AllEvents, 20);
         }
       },
