@@ -23,7 +23,7 @@ enum : unsigned {
   WM_BURNER_EVENT = 2300,          // burner worker -> owner window (sent)
   WM_DVD_BUILD_EVENT = 2306,       // DVD builder -> build window
   WM_PLAYER_EVENT = 4001,          // movie player -> its window
-  WM_SHOW_PLAYER = 4354,           // main window -> itself; nobody registers
+  WM_SHOW_PLAYER = 4354,           // main window -> itself
   WM_CONVERT_EVENT = 5000,         // conversion engine -> window passed to it
   WM_CONVERT_LIST_DONE = 5001,     // task list callback only; never posted
   WM_CROP_RECT_CHANGED = 6326,     // preview views -> editing dialog

@@ -16,7 +16,6 @@
 #include "EventApplication.h"
 #include "International.h"
 #include "LogClient.h"
-#include "MainApp.h"
 #include "ProductInfo.h"
 #include "Profiles.h"
 #include "QuitSignals.h"
@@ -60,7 +59,7 @@ void SetStartupWindowIcon() {
   QApplication::setWindowIcon(QIcon(pixmap));
 }
 
-int MorvantaMain(int argc, char** argv) {
+int MorvantaMain(int argc, char** argv, MainWindowMaker make) {
   setlocale(LC_CTYPE, "C.UTF-8");
   CEventApplication app(argc, argv);
   // Qt adopts the user's locale; numbers stay in the C locale.
@@ -83,7 +82,7 @@ int MorvantaMain(int argc, char** argv) {
   DecLibInit(0);
   SetStartupWindowIcon();
 
-  CMainApp* mainWindow = new CMainApp(nullptr);
+  QWidget* mainWindow = make();
   mainWindow->show();
   splash.finish(mainWindow);
 

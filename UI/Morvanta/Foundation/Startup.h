@@ -4,8 +4,14 @@
 // start.
 #include <QString>
 
-// The whole run: returns what the event loop returned.
-int MorvantaMain(int argc, char** argv);
+class QWidget;
+
+// Makes the main window (with no parent); the run deletes it.
+typedef QWidget* (*MainWindowMaker)();
+
+// The whole run with the main window that make gives: returns what the
+// event loop returned.
+int MorvantaMain(int argc, char** argv, MainWindowMaker make);
 
 // The language to load: the configuration key LastLanguage, "English" when
 // it is missing or empty.

@@ -74,6 +74,7 @@ class ProgramRun : public testing::Test {
       setenv("HOME", home.c_str(), 1);
       setenv("XDG_CONFIG_HOME", config.c_str(), 1);
       setenv("TMPDIR", tmp.c_str(), 1);
+      setenv("MORVANTA_BURN_DRIVES", "", 1);
       if (chdir(root.c_str()) != 0) _exit(126);
       execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -120,6 +121,21 @@ TEST_F(ProgramRun, LogsWritesItsConfigurationAndEndsOnSigterm) {
   const std::string version = mvtest::RunAndCapture({"xmllint", "--xpath", "string(/*/@version)", configFile}, &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(version.substr(0, 3), "1.0");
+}
+
+// The main window reaches the X server with the new project in its title.
+TEST_F(ProgramRun, ShowsTheMainWindowWithTheNewProject) {
+  const pid_t pid = Start();
+  ASSERT_GT(pid, 0);
+  std::string tree;
+  const bool shown = WaitUntil([&] {
+    tree = mvtest::RunAndCapture({"xwininfo", "-root", "-tree"});
+    return tree.find(" - [Untitled 01.mvproj]\"") != std::string::npos;
+  });
+  const int status = Stop(pid, SIGTERM);
+  EXPECT_TRUE(shown) << tree;
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(ProgramRun, SigintEndsItTooAndTheNextRunAppends) {

@@ -1,4 +1,4 @@
-// Widget backgrounds by pixel probes on the screen, and the main window.
+// Widget backgrounds by pixel probes on the screen, and the start-up helpers.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
-#include <QTimer>
 #include <QWidget>
 
 #include <unistd.h>
@@ -15,9 +14,7 @@
 
 #include "AppFolder.h"
 #include "Config/ConfigApi.h"
-#include "EventApplication.h"
 #include "GuiTestSupport.h"
-#include "MainApp.h"
 #include "Startup.h"
 #include "TestFiles.h"
 #include "WidgetHelpers.h"
@@ -98,35 +95,6 @@ TEST(WidgetColor, ArgbValueFillsTheBackground) {
   SetWidgetColor(&window, 0xFF1428DCu);
   const QImage shot = mvgui::Screenshot(&window, "widget-color");
   EXPECT_TRUE(mvgui::Near(shot.pixelColor(30, 20), QColor(0x14, 0x28, 0xDC)));
-}
-
-TEST(MainWindow, ShowsAndTakesTheBurnersMessagesOnly) {
-  CEventApplication* app = mvgui::App();
-  auto* window = new CMainApp(nullptr);
-  EXPECT_TRUE(app->registeredMessages().contains(unsigned(WM_BURNER_EVENT)));
-  const QImage shot = mvgui::Screenshot(window, "main-window");
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(shot.size(), window->size());
-  // The window is plain: its background is the palette's window colour.
-  EXPECT_TRUE(mvgui::Near(shot.pixelColor(shot.width() / 2, shot.height() / 2),
-                          window->palette().color(QPalette::Window)));
-  // Its own WM_SHOW_PLAYER went to nobody; a burner message arrives.
-  QCoreApplication::processEvents();
-  EXPECT_EQ(window->messagesHandled(), 0);
-  SendMessage(window, WM_BURNER_EVENT, 4, 0);
-  ASSERT_TRUE(mvgui::WaitFor([&] { return window->messagesHandled() == 1; }));
-  app->removeHandler(window);
-  delete window;
-}
-
-TEST(MainWindow, ClosingItEndsTheEventLoop) {
-  mvgui::App();
-  auto* window = new CMainApp(nullptr);
-  window->show();
-  QTimer::singleShot(0, window, [window] { window->close(); });
-  EXPECT_EQ(QApplication::exec(), 0);
-  mvgui::App()->removeHandler(window);
-  delete window;
 }
 
 // Debian's image plug-ins stand in for a static JPEG plug-in.

@@ -1,0 +1,124 @@
+#pragma once
+// The application's main window: four tabs (Source, Menu, Preview, Burn)
+// over the project document it owns, the burner's drive list, the status
+// bar's space bar and disc choices, and the hand-made layout of its panels.
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include "MediaFileData.h"
+#include "MsgEvent.h"
+#include "ui_MainApp.h"
+
+class CCommonBurner;
+class CDvdData;
+class QAction;
+class QComboBox;
+class QMidleBk;
+class QSuperProgressBar;
+class QTreeWidgetItem;
+
+class CMainApp : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit CMainApp(QWidget* parent = nullptr);
+  ~CMainApp() override;
+
+  // The document-modified callback; user is the window.
+  static void DocModifiedNotify(void* user);
+  void ModifiedNotify();
+  void on_setWindowTitle();
+
+  // The project commands.
+  void NewDoc();
+  void CloseDoc();
+  bool LoadProjectData(const QString& path);
+  void MakeDVDData();
+  void SaveFileList();
+  void LoadFileList();
+  // Whether the project was saved.
+  bool on_fileSave_clicked();
+  bool on_fileSaveAs_clicked();
+  void on_fileLoad_clicked();
+
+  // The Source tab's player.
+  bool PlayFile(const VIDEOFILE_DATA* file);
+  bool on_playVideo(const VIDEOFILE_DATA* file, bool remove);
+  void on_requst_pause_player();
+  void on_editmenuBtn_clicked();
+  void on_previewBtn_clicked();
+  void on_menuCheck_stateChanged(int state);
+
+  void createActions();
+  void ClearAll();
+  void sliderContextMenu();
+
+  // The slots of the media library, the title panel and the output
+  // settings that the frame connects.
+  void OnfileViewitemEntered(QStringList files);
+  void ItemDbClick(QTreeWidgetItem* item, int column);
+  void getTitleNumber(int count);
+  void on_contentChanged();
+  void OnBurnToChange();
+  void OnDstDvdBoxCurrentIndexChanged(int index);
+  void OnDstDvdBoxHighlighted(int index);
+  void OnDstQualityBoxHighlighted(int index);
+  void slideTabFileDelete();
+  void on_clearSlideAll_clicked();
+  void OnFileEdit();
+  void OnFileInfo();
+
+  Ui_MainApp ui;
+  CDvdData* m_pDvdData = nullptr;         // owned
+  CCommonBurner* m_pBurner = nullptr;     // owned
+  QComboBox* m_pDstDvdBox = nullptr;      // the status bar owns the three
+  QComboBox* m_pDstQualityBox = nullptr;
+  QSuperProgressBar* m_pSpaceBar = nullptr;
+  QString m_strProjectFile;
+  QMidleBk* m_pMidleBk = nullptr;
+  const VIDEOFILE_DATA* m_pPlayingFile = nullptr;  // not owned
+  QAction* m_pRemoveAction = nullptr;
+  QAction* m_pRemoveAllAction = nullptr;
+  QAction* m_pEditAction = nullptr;
+  QAction* m_pInfoAction = nullptr;
+
+ signals:
+  void editFile(uint data);
+  int updateTitlePic(int nCount);
+
+ public slots:
+  void on_player_playNext();
+  void on_player_playPrev();
+  void on_player_playNow();
+  void on_aboutBtn_clicked();
+  void on_helpBtn_clicked();
+  void on_btnNew_clicked();
+  void on_tabWidget_currentChanged(int index);
+  void on_comboBoxNorm_currentIndexChanged(int index);
+  void on_comboBoxNormAspect_currentIndexChanged(int index);
+  void on_addBtn_clicked();
+  void on_btnSave_clicked();
+  void on_btnLoad_clicked();
+
+ protected:
+  void customEvent(QEvent* event) override;
+  virtual bool winEvent(_tagMSG* msg, long* result);
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void InitControls();
+  void SetupImages();
+  void ApplyStartGeometry();
+  void MakeConnections();
+  void InitDvdFolder();
+  void InitTempFolder();
+  void OnScanEnd();
+  // The save question; false when the window must stay as it is.
+  bool AskToSave(const QString& question);
+
+  int m_nUntitled = 0;
+  QPointer<QWidget> m_pAbout;
+};

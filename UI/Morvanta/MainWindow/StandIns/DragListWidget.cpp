@@ -1,0 +1,3 @@
+#include "DragListWidget.h"
+
+CDragListWidget::CDragListWidget(QWidget* parent) : QImageListCtrl(parent) {}
