@@ -1,0 +1,30 @@
+#pragma once
+// The byte blobs of the canvas and its items: a Qt data stream (Qt 4.6
+// format, big-endian, doubles) kept as "Paramters" with its length in
+// "count" and its bytes in Base64 under "data".
+#include <QByteArray>
+#include <QRectF>
+#include <memory>
+
+#include "MenuItemTypes.h"
+
+class QDataStream;
+
+void PrepareBlobStream(QDataStream& stream);
+
+// Adds "Paramters" with "count" and "data" under node.
+void WriteParamBlob(void* writer, void** node, const QByteArray& blob);
+
+// The blob of the "Paramters" under node; false when it is missing or the
+// text holds fewer bytes than "count" says. `what` names it in the log.
+bool ReadParamBlob(void* reader, void** node, QByteArray& blob, const wchar_t* what);
+
+// A rectangle an item or the canvas can stand on: finite, positive size.
+bool IsUsableRect(const QRectF& rect);
+
+// The "UserData" frame record under node: true with `out` set when exactly
+// 20 bytes are there, true with `out` null when there is none, false for
+// any other length.
+bool ReadFrameRecord(void* reader, void** node, std::unique_ptr<MENUFRAME_DATA>& out);
+// Adds "UserData" under node when there is a record.
+void WriteFrameRecord(void* writer, void** node, const MENUFRAME_DATA* data);
