@@ -371,8 +371,7 @@ void CDiagramScene::LoadData(void* reader, void** parent) {
     SetBkImage(background);
     setSceneRect(rect);
   } else {
-    LogEx(L"Menu canvas: damaged data of %d bytes; the page keeps its size, without a background.",
-          int(blob.size()));
+    LogEx(L"Menu canvas: its data does not read; the page keeps its size, without a background.");
     QPixmap none;
     SetBkImage(none);
   }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QGraphicsRectItem>
 #include <QMimeData>
 #include <QPainter>
@@ -12,6 +15,8 @@
 #include <set>
 
 #include "CanvasView.h"
+#include "Config/ConfigApi.h"
+#include "TestFiles.h"
 #include "DragLabel.h"
 #include "PicItem.h"
 #include "TextItem.h"
@@ -222,6 +227,100 @@ TEST(CanvasLook, SelectedFrameTextAndSelectionDrag) {
   for (int y = box.top(); y < box.bottom(); ++y)
     for (int x = box.left(); x < box.right(); ++x) red += mvgui::Near(shot.pixelColor(x, y), QColor(200, 0, 0), 40);
   EXPECT_GT(red, 30);
+}
+
+// Answers the modal dialogs that open while it lives: picks `file` in a
+// file chooser, closes a message box, and keeps what they showed.
+class ModalAnswers {
+ public:
+  QString file;
+  QStringList filters;
+  QString folder;
+  QString boxTitle, boxText;
+
+  ModalAnswers() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
+        filters = chooser->nameFilters();
+        folder = chooser->directory().absolutePath();
+        chooser->selectFile(file);
+        static_cast<QDialog*>(chooser)->accept();
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        boxTitle = box->windowTitle();
+        boxText = box->text();
+        box->accept();
+      }
+    });
+    timer_.start(20);
+  }
+
+ private:
+  QTimer timer_;
+};
+
+TEST(CanvasImage, ChangeImageOfAUserPicture) {
+  CanvasView canvas;
+  const std::string dir = mvtest::MakeTempDir("change");
+  const std::wstring config = QString::fromStdString(dir + "/Morvanta.xml").toStdWString();
+  ASSERT_EQ(InitGlobalConfig(config.c_str(), L"Configures", L"1.0", 0), 1);
+  gSetConfigStr(L"UserChangeImagePath", QString::fromStdString(dir).toStdWString().c_str());
+  const QString picturePath = QString::fromStdString(dir + "/new.png");
+  ASSERT_TRUE(Filled(30, 20, Qt::blue).save(picturePath));
+  const QString badPath = QString::fromStdString(dir + "/bad.png");
+  ASSERT_TRUE(mvtest::WriteFile(dir + "/bad.png", std::string("no picture")));
+
+  CPicItem* picture = canvas.scene.AddImageItem(Filled(50, 40, Qt::red), QRect(QPoint(100, 100), QSize(0, 0)), nullptr,
+                                                false, DVD_ITEM_USER_PICTURE);
+  picture->SetBoundingRect(QRectF(100, 100, 100, 80));
+  picture->setSelected(true);
+  {
+    ModalAnswers answers;
+    answers.file = picturePath;
+    canvas.scene.OnUserChangeImage();
+    EXPECT_EQ(answers.filters, QStringList{"All Supported Files (*.bmp *.png *.jpg)"});
+    EXPECT_EQ(answers.folder, QString::fromStdString(dir));
+  }
+  // the new picture with the old scale
+  EXPECT_EQ(picture->pixmap().size(), QSize(30, 20));
+  EXPECT_EQ(picture->sceneBoundingRect(), QRectF(100, 100, 60, 40));
+  EXPECT_FALSE(picture->data(ITEM_DATA_SOURCE_PICTURE).isValid());
+  std::wstring stored;
+  gGetConfigStr(L"UserChangeImagePath", stored);
+  EXPECT_EQ(QString::fromStdWString(stored), picturePath);
+  // from the folder again: the chooser would also keep new.png selected
+  gSetConfigStr(L"UserChangeImagePath", QString::fromStdString(dir).toStdWString().c_str());
+  {
+    ModalAnswers answers;
+    answers.file = badPath;
+    canvas.scene.OnUserChangeImage();
+    EXPECT_EQ(answers.boxTitle, "Quenbrik");
+    EXPECT_EQ(answers.boxText, "Load file: " + badPath + " failed.");
+  }
+  EXPECT_EQ(picture->pixmap().size(), QSize(30, 20));
+  // nothing for a frame
+  picture->setSelected(false);
+  AddFrame(canvas.scene, QRect(400, 100, 40, 40))->setSelected(true);
+  {
+    ModalAnswers answers;
+    canvas.scene.OnUserChangeImage();
+    EXPECT_TRUE(answers.filters.isEmpty());
+  }
+  ShutdownGlobalConfig();
+}
+
+TEST(CanvasImage, ChangeItemImageRescalesButtonsOnly) {
+  CanvasView canvas;
+  CPicItem* button = canvas.scene.AddImageItem(Filled(40, 40, Qt::red), QRect(100, 100, 80, 80), new MENUFRAME_DATA,
+                                               false, DVD_ITEM_PLAY_BUTTON);
+  CPicItem* frame = AddFrame(canvas.scene, QRect(300, 100, 40, 40));
+  frame->SetBoundingRect(QRectF(300, 100, 80, 80));
+  ASSERT_EQ(button->sceneBoundingRect(), QRectF(100, 100, 80, 80));
+  EXPECT_TRUE(canvas.scene.ChangeItemImage(button, Filled(30, 24, Qt::blue), true));
+  EXPECT_EQ(button->sceneBoundingRect(), QRectF(100, 100, 30, 24));
+  EXPECT_EQ(button->data(ITEM_DATA_SOURCE_PICTURE).value<QPixmap>().size(), QSize(30, 24));
+  EXPECT_TRUE(canvas.scene.ChangeItemImage(frame, Filled(30, 20, Qt::blue), false));
+  EXPECT_EQ(frame->sceneBoundingRect(), QRectF(300, 100, 60, 40));
 }
 
 }  // namespace
