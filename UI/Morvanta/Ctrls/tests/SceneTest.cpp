@@ -5,6 +5,8 @@
 
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QGraphicsRectItem>
@@ -241,10 +243,22 @@ class ModalAnswers {
   ModalAnswers() {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       QWidget* modal = QApplication::activeModalWidget();
+      // answered one tick after it shows, when it has settled
+      if (!modal || !modal->isVisible() || modal != seen_) {
+        seen_ = modal;
+        ticks_ = 0;
+        return;
+      }
+      // one that will not close fails the test instead of hanging it
+      if (++ticks_ > 100) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        return;
+      }
+      if (ticks_ % 10 != 1) return;  // answered again now and then
       if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
         filters = chooser->nameFilters();
         folder = chooser->directory().absolutePath();
-        chooser->selectFile(file);
+        if (auto* name = chooser->findChild<QLineEdit*>("fileNameEdit")) name->setText(QFileInfo(file).fileName());
         static_cast<QDialog*>(chooser)->accept();
       } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         boxTitle = box->windowTitle();
@@ -257,6 +271,8 @@ class ModalAnswers {
 
  private:
   QTimer timer_;
+  QWidget* seen_ = nullptr;
+  int ticks_ = 0;
 };
 
 TEST(CanvasImage, ChangeImageOfAUserPicture) {
