@@ -1,6 +1,5 @@
 #include "DiagramScene.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QFileDialog>
 #include <QGraphicsRectItem>
@@ -324,14 +323,9 @@ void CDiagramScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
 void CDiagramScene::SaveData(void* writer, void** parent) {
   void** node = XMLAddNode(writer, parent, L"DiagramSceneData");
   if (!node) return;
-  QByteArray blob;
-  {
-    QBuffer buffer(&blob);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream s(&buffer);
-    PrepareBlobStream(s);
+  const QByteArray blob = MakeBlob([this](QDataStream& s) {
     s << sceneRect() << backgroundBrush() << (m_pBkItem ? m_pBkItem->pixmap() : QPixmap());
-  }
+  });
   WriteParamBlob(writer, node, blob);
 
   void** list = XMLAddNode(writer, node, L"Items");

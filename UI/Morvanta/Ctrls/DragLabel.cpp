@@ -1,6 +1,5 @@
 #include "DragLabel.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QDrag>
 #include <QMimeData>
@@ -24,14 +23,9 @@ QPixmap CDragLabel::DragPicture() {
 }
 
 QMimeData* CDragLabel::MakeDragData(const QPixmap& picture) const {
-  QByteArray bytes;
-  {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream s(&buffer);
-    PrepareBlobStream(s);
+  const QByteArray bytes = MakeBlob([this, &picture](QDataStream& s) {
     s << qint32(m_nItemType) << picture;
-  }
+  });
   auto* data = new QMimeData;
   data->setText(text());
   data->setData(QStringLiteral("application/toolbox"), bytes);

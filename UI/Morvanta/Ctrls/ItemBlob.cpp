@@ -1,6 +1,5 @@
 #include "ItemBlob.h"
 
-#include <QDataStream>
 #include <cmath>
 #include <vector>
 
@@ -69,4 +68,25 @@ void WriteFrameRecord(void* writer, void** node, const MENUFRAME_DATA* data) {
   PutMenuFrameData(bytes, *data);
   XMLAddElementValue(writer, user, L"data", bytes, kMenuFrameDataBytes);
   XMLMakerReleaseNode(writer, &user);
+}
+
+void WriteItemData(void* writer, void** parent, const wchar_t* section, const QByteArray& blob,
+                   const MENUFRAME_DATA* record) {
+  void** node = XMLAddNode(writer, parent, section);
+  if (!node) return;
+  WriteParamBlob(writer, node, blob);
+  WriteFrameRecord(writer, node, record);
+  XMLMakerReleaseNode(writer, &node);
+}
+
+bool ReadItemData(void* reader, void** parent, const wchar_t* section, const wchar_t* what, QByteArray& blob,
+                  std::unique_ptr<MENUFRAME_DATA>& record) {
+  void** node = XMLGetNode(reader, parent, section, 0);
+  if (!node) {
+    LogEx(L"%ls: no %ls.", what, section);
+    return false;
+  }
+  const bool read = ReadParamBlob(reader, node, blob, what) && ReadFrameRecord(reader, node, record);
+  XMLParserReleaseNode(reader, &node);
+  return read;
 }

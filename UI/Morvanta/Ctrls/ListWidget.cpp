@@ -1,6 +1,5 @@
 #include "ListWidget.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -54,14 +53,9 @@ QString CListWidget::picName(QListWidgetItem* item) {
 }
 
 QMimeData* CListWidget::MakePieceData(const QListWidgetItem* item) {
-  QByteArray bytes;
-  {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream s(&buffer);
-    PrepareBlobStream(s);
+  const QByteArray bytes = MakeBlob([item](QDataStream& s) {
     s << item->data(kThumbnailRole).value<QPixmap>() << item->data(kPathRole).toString();
-  }
+  });
   auto* data = new QMimeData;
   data->setData(kPieceType, bytes);
   return data;

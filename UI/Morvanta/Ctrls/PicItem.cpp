@@ -1,6 +1,5 @@
 #include "PicItem.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QPixmap>
 
@@ -27,34 +26,18 @@ QPainterPath CPicItem::shape() const {
 }
 
 void CPicItem::SaveData(void* writer, void** parent) {
-  void** node = XMLAddNode(writer, parent, L"PicItemData");
-  if (!node) return;
-  QByteArray blob;
-  {
-    QBuffer buffer(&blob);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream s(&buffer);
-    PrepareBlobStream(s);
+  const QByteArray blob = MakeBlob([this](QDataStream& s) {
     s << qint32(GetType()) << sceneBoundingRect() << pixmap() << PixmapData(this, ITEM_DATA_SOURCE_PICTURE)
       << isVisible();
     for (ITEM_DATA_KEY key : kFramePixmapKeys) s << PixmapData(this, key);
-  }
-  WriteParamBlob(writer, node, blob);
-  WriteFrameRecord(writer, node, GetUserData());
-  XMLMakerReleaseNode(writer, &node);
+  });
+  WriteItemData(writer, parent, L"PicItemData", blob, GetUserData());
 }
 
 bool CPicItem::LoadData(void* reader, void** parent) {
-  void** node = XMLGetNode(reader, parent, L"PicItemData", 0);
-  if (!node) {
-    LogEx(L"Menu picture: no PicItemData.");
-    return false;
-  }
   QByteArray blob;
   std::unique_ptr<MENUFRAME_DATA> record;
-  const bool read = ReadParamBlob(reader, node, blob, L"Menu picture") && ReadFrameRecord(reader, node, record);
-  XMLParserReleaseNode(reader, &node);
-  if (!read) return false;
+  if (!ReadItemData(reader, parent, L"PicItemData", L"Menu picture", blob, record)) return false;
 
   QDataStream s(blob);
   PrepareBlobStream(s);

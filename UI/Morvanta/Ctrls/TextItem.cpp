@@ -1,6 +1,5 @@
 #include "TextItem.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QFont>
 #include <QGraphicsSceneMouseEvent>
@@ -61,33 +60,17 @@ void CTextItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
 }
 
 void CTextItem::SaveData(void* writer, void** parent) {
-  void** node = XMLAddNode(writer, parent, L"TextItemData");
-  if (!node) return;
-  QByteArray blob;
-  {
-    QBuffer buffer(&blob);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream s(&buffer);
-    PrepareBlobStream(s);
+  const QByteArray blob = MakeBlob([this](QDataStream& s) {
     s << qint32(GetType()) << sceneBoundingRect() << font() << defaultTextColor() << toPlainText()
       << isVisible();
-  }
-  WriteParamBlob(writer, node, blob);
-  WriteFrameRecord(writer, node, GetUserData());
-  XMLMakerReleaseNode(writer, &node);
+  });
+  WriteItemData(writer, parent, L"TextItemData", blob, GetUserData());
 }
 
 bool CTextItem::LoadData(void* reader, void** parent) {
-  void** node = XMLGetNode(reader, parent, L"TextItemData", 0);
-  if (!node) {
-    LogEx(L"Menu text: no TextItemData.");
-    return false;
-  }
   QByteArray blob;
   std::unique_ptr<MENUFRAME_DATA> record;
-  const bool read = ReadParamBlob(reader, node, blob, L"Menu text") && ReadFrameRecord(reader, node, record);
-  XMLParserReleaseNode(reader, &node);
-  if (!read) return false;
+  if (!ReadItemData(reader, parent, L"TextItemData", L"Menu text", blob, record)) return false;
 
   QDataStream s(blob);
   PrepareBlobStream(s);
