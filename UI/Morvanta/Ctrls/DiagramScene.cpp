@@ -6,6 +6,7 @@
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -160,8 +161,9 @@ void CDiagramScene::SetBkImage(QPixmap& picture) {
 }
 
 void CDiagramScene::SetBkImage(QString path) {
-  QPixmap picture;
-  picture.load(path);
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  QPixmap picture = QPixmap::fromImage(reader.read());  // null when it does not read
   SetBkImage(picture);
 }
 

@@ -339,4 +339,34 @@ TEST(CanvasImage, ChangeItemImageRescalesButtonsOnly) {
   EXPECT_EQ(frame->sceneBoundingRect(), QRectF(300, 100, 60, 40));
 }
 
+TEST(CanvasBackground, FillsTheCanvasAndStaysBelow) {
+  CanvasView canvas;
+  CPicItem* ground = canvas.scene.backgroundItem();
+  ASSERT_NE(ground, nullptr);
+  EXPECT_FALSE(ground->isEnabled());
+  EXPECT_EQ(ground->GetType(), unsigned(DVD_ITEM_USER_PICTURE));
+  EXPECT_DOUBLE_EQ(ground->zValue(), -0.1);  // below the selection rectangle at 0
+  EXPECT_EQ(canvas.scene.rubberItem()->zValue(), 0);
+
+  // a JPEG file under another name reads by its contents
+  const std::string dir = mvtest::MakeTempDir("ground");
+  const QString file = QString::fromStdString(dir + "/ground.png");
+  ASSERT_TRUE(Filled(360, 288, Qt::blue).toImage().save(file, "JPG"));
+  canvas.scene.SetBkImage(file);
+  EXPECT_EQ(ground->pixmap().size(), QSize(360, 288));
+  EXPECT_EQ(ground->sceneBoundingRect(), QRectF(0, 0, 720, 576));
+  canvas.scene.setSceneRect(0, 0, 720, 480);
+  EXPECT_EQ(ground->sceneBoundingRect(), QRectF(0, 0, 720, 480));
+
+  canvas.scene.AddTextItem("t", QPoint(10, 10), nullptr, DVD_ITEM_USER_TEXT, 14);
+  AddFrame(canvas.scene, QRect(100, 100, 40, 40));
+  canvas.scene.ClearAll();
+  EXPECT_EQ(canvas.scene.items().size(), 2);
+  EXPECT_EQ(canvas.scene.backgroundItem(), ground);
+
+  ASSERT_TRUE(mvtest::WriteFile(dir + "/none.png", std::string("no picture")));
+  canvas.scene.SetBkImage(QString::fromStdString(dir + "/none.png"));
+  EXPECT_TRUE(ground->pixmap().isNull());
+}
+
 }  // namespace
