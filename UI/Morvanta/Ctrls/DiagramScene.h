@@ -25,8 +25,10 @@ class CDiagramScene : public QGraphicsScene {
   explicit CDiagramScene(QObject* parent = nullptr);
   ~CDiagramScene() override;
 
+  // The new item takes the frame record (null for none).
   CPicItem* AddImageItem(QPixmap picture, QRect rect, MENUFRAME_DATA* data, bool keepSource,
                          DVD_ITEM_TYPE type);
+  // (-1, -1) places the text automatically.
   CTextItem* AddTextItem(QString text, QPoint pos, MENUFRAME_DATA* data, DVD_ITEM_TYPE type, int pointSize);
   bool ChangeItemImage(CPicItem* item, QPixmap picture, bool keepSource);
   void SetBkImage(QPixmap& picture);
