@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QGraphicsRectItem>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
 #include <functional>
 #include <string>
 #include <vector>
@@ -131,6 +133,39 @@ TEST(CanvasSizing, UserTextOverlapsFrameFreely) {
   EXPECT_TRUE(text->sceneBoundingRect().intersects(frame->sceneBoundingRect()));
   EXPECT_FALSE(text->collidesWithItem(frame));
   EXPECT_FALSE(frame->collidesWithItem(text));
+}
+
+TEST(CanvasSizing, SizingCursorOverNoHandleResizesNothing) {
+  CanvasView canvas;
+  CPicItem* item = AddPicture(canvas.scene, {100, 100, 60, 60});
+  item->setSelected(true);
+  canvas.Paint();
+  // a hover enter finds the corner handle 4 units off it
+  QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+  enter.setPos(QPointF(10, 10));
+  enter.setScenePos(QPointF(110, 110));
+  canvas.scene.sendEvent(item, &enter);
+  EXPECT_EQ(item->currentHandle(), 0);
+  EXPECT_TRUE(item->isSizing());
+  // pressed there (straight to the item: the scene runs the exact hover
+  // test before every press), it is a resize of no edge
+  auto send = [&](QEvent::Type type, QPointF scenePos, Qt::MouseButtons buttons) {
+    QGraphicsSceneMouseEvent event(type);
+    event.setScenePos(scenePos);
+    event.setPos(item->mapFromScene(scenePos));
+    event.setButton(Qt::LeftButton);
+    event.setButtons(buttons);
+    event.setButtonDownScenePos(Qt::LeftButton, QPointF(110, 110));
+    event.setButtonDownPos(Qt::LeftButton, QPointF(10, 10));
+    canvas.scene.sendEvent(item, &event);
+  };
+  send(QEvent::GraphicsSceneMousePress, {110, 110}, Qt::LeftButton);
+  EXPECT_EQ(item->currentHandle(), -1);
+  EXPECT_TRUE(item->isSizing());
+  send(QEvent::GraphicsSceneMouseMove, {140, 150}, Qt::LeftButton);
+  send(QEvent::GraphicsSceneMouseRelease, {140, 150}, Qt::NoButton);
+  EXPECT_EQ(item->sceneBoundingRect(), QRectF(100, 100, 60, 60));
+  EXPECT_FALSE(DVDDocGetModifyFlag());
 }
 
 }  // namespace
