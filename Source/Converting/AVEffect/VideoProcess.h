@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Export.h"
 #include "FileDecoder/DecoderInterfaces.h"
 #include "ResizeGeometry.h"
 #include "VideoEvenProcess.h"
@@ -53,6 +54,11 @@ class VideoProcess : public VideoDecoder {
                              int bottomUp);
   // The picture shown last, as a BMP (format 0) or JPEG file; 1 when saved.
   int CaptureImage(const wchar_t* path, int format);
+  // The crop rectangle of the inner decoder's current picture, copied row
+  // by row into the work picture (made at the rectangle's size) without
+  // resampling; the chain does not use it. Null without a rectangle or a
+  // picture.
+  MV_EXPORT MEDIA_FRAME* MakeCropImage();
 
  private:
   struct FrameDeleter {
