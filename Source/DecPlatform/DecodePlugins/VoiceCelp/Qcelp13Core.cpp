@@ -236,7 +236,8 @@ class Qcelp13Core final : public CelpSpeechCore {
       const float x = NextNoise(seed);
       float y = unv_filter[0] * x;
       for (int t = 1; t < kUnvTaps; ++t) y += unv_filter[t] * s.noiseFilter[t - 1];
-      std::copy_backward(s.noiseFilter, s.noiseFilter + kUnvTaps - 2, s.noiseFilter + kUnvTaps - 1);
+      constexpr int kHistory = kUnvTaps - 1;
+      std::copy_backward(s.noiseFilter, s.noiseFilter + (kHistory - 1), s.noiseFilter + kHistory);
       s.noiseFilter[0] = x;
       excitation[n] = y * blocks[n / kBlock] * kNoiseScale;
     }
