@@ -13,7 +13,8 @@
 #include "VideoEvenProcess.h"
 #include "Watermark.h"
 
-class VideoProcess : public VideoDecoder {
+// Exported whole: its tests reach it through the handle PCVideoInit gives.
+class MV_EXPORT VideoProcess : public VideoDecoder {
  public:
   // The source is borrowed; a target rate above 0 (0: the source's own)
   // re-times it through an owned VideoEvenProcess, -1 keeps its timing.
@@ -58,7 +59,7 @@ class VideoProcess : public VideoDecoder {
   // by row into the work picture (made at the rectangle's size) without
   // resampling; the chain does not use it. Null without a rectangle or a
   // picture.
-  MV_EXPORT MEDIA_FRAME* MakeCropImage();
+  MEDIA_FRAME* MakeCropImage();
 
  private:
   struct FrameDeleter {
