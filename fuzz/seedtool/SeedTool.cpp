@@ -7,6 +7,8 @@
 //       the settings library
 //   fuzz_seedtool subpic <out-dir> <mpg>...  sub-picture unit streams: units
 //       made by hand, and those of program streams spumux wrote
+//   fuzz_seedtool celp <out-dir>             QCELP packet streams of every
+//       rate (no encoder writes them)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "DecoderDriver.h"
 #include "DemuxHost/DemuxHost.h"
 #include "FuzzSupport.h"
+#include "CelpPackets.h"
 #include "PcmSeedHeader.h"
 #include "SpuUnits.h"
 
@@ -183,6 +186,32 @@ int SubPicSeeds(const std::string& out, int count, char** media) {
   return written > 0 ? 0 : 1;
 }
 
+// 35-byte packets: one rate per stream, the rates mixed with blanks and
+// erasures, and a stream cut inside its last packet.
+int CelpSeeds(const std::string& out) {
+  std::mt19937 rng(1);
+  const celptest::Spectrum spectrum = celptest::RandomSpectrum(rng);
+  struct Case {
+    const char* name;
+    std::vector<int> rates;
+  } cases[] = {{"full", {kCelpFull}},         {"half", {kCelpHalf}},   {"quarter", {kCelpQuarter}},
+               {"eighth", {kCelpEighth}},     {"blank", {kCelpBlank}}, {"erasure", {kCelpErasure}},
+               {"mixed", {kCelpFull, kCelpHalf, kCelpQuarter, kCelpEighth, kCelpBlank, kCelpErasure}}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> stream;
+    for (int i = 0; i < 12; ++i) {
+      const int rate = c.rates[size_t(i) % c.rates.size()];
+      const std::vector<uint8_t> p = celptest::Padded(celptest::RandomPacket(rng, rate, spectrum));
+      stream.insert(stream.end(), p.begin(), p.end());
+    }
+    mvfuzz::WriteFileOrDie((out + "/" + c.name + ".celp").c_str(), stream.data(), stream.size());
+    if (std::string(c.name) == "mixed")
+      mvfuzz::WriteFileOrDie((out + "/cut.celp").c_str(), stream.data(), stream.size() - 17);
+  }
+  printf("celp seeds: %zu\n", sizeof(cases) / sizeof(cases[0]) + 1);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,8 +221,9 @@ int main(int argc, char** argv) {
   if (mode == "cache" && argc > 2) return CacheSeeds(argc - 2, argv + 2);
   if (mode == "config" && argc == 3) return ConfigSeeds(argv[2]);
   if (mode == "subpic" && argc > 2) return SubPicSeeds(argv[2], argc - 3, argv + 3);
+  if (mode == "celp" && argc == 3) return CelpSeeds(argv[2]);
   fprintf(stderr,
           "usage: fuzz_seedtool pcm <out-dir> <media>... | cache <media>... | config <out-dir> | "
-          "subpic <out-dir> <mpg>...\n");
+          "subpic <out-dir> <mpg>... | celp <out-dir>\n");
   return 2;
 }

@@ -221,6 +221,35 @@ void VideoProcess::MakeCropImageEx(const MEDIA_FRAME* frame) {
   if (m_crop) Resample(frame);
 }
 
+MEDIA_FRAME* VideoProcess::MakeCropImage() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  const MEDIA_FRAME* frame = m_inner->GetFrame();
+  if (!IsYV12Picture(frame)) return nullptr;
+  const YUVImage& src = frame->video.image;
+  if (src.nWidth != m_layoutWidth || src.nHeight != m_layoutHeight) Layout(src.nWidth, src.nHeight);
+  if (!m_crop) return nullptr;
+  const tagRECT c = *m_crop;  // clamped into this picture by the layout
+  const int cw = c.right - c.left, ch = c.bottom - c.top;
+  if (m_work && !SameSize(m_work.get(), cw, ch)) m_retired = std::move(m_work);
+  if (!m_work) m_work.reset(CreateYV12Frame(cw, ch, false, true));
+  MEDIA_FRAME* work = m_work.get();
+  if (!work) return nullptr;
+  YUVImage& dst = work->video.image;
+  const size_t chromaWidth = size_t(cw + 1) / 2;
+  for (int i = 0; i < ch; ++i) {
+    memcpy(dst.pY + size_t(i) * dst.nPitchY, src.pY + size_t(c.top + i) * src.nPitchY + c.left, size_t(cw));
+    if (i % 2) continue;
+    const size_t from = size_t(c.top / 2 + i / 2);
+    const size_t to = size_t(i / 2);
+    memcpy(dst.pU + to * dst.nPitchU, src.pU + from * src.nPitchU + c.left / 2, chromaWidth);
+    memcpy(dst.pV + to * dst.nPitchV, src.pV + from * src.nPitchV + c.left / 2, chromaWidth);
+  }
+  work->llTimeStamp = frame->llTimeStamp;
+  work->llPTS = frame->llPTS;
+  work->nDuration = frame->nDuration;
+  return work;
+}
+
 MEDIA_FRAME* VideoProcess::GetFrame() const { return const_cast<VideoProcess*>(this)->RunChain(); }
 
 MEDIA_FRAME* VideoProcess::RunChain() {

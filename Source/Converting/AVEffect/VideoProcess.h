@@ -7,12 +7,14 @@
 #include <memory>
 #include <mutex>
 
+#include "Export.h"
 #include "FileDecoder/DecoderInterfaces.h"
 #include "ResizeGeometry.h"
 #include "VideoEvenProcess.h"
 #include "Watermark.h"
 
-class VideoProcess : public VideoDecoder {
+// Exported whole: its tests reach it through the handle PCVideoInit gives.
+class MV_EXPORT VideoProcess : public VideoDecoder {
  public:
   // The source is borrowed; a target rate above 0 (0: the source's own)
   // re-times it through an owned VideoEvenProcess, -1 keeps its timing.
@@ -53,6 +55,11 @@ class VideoProcess : public VideoDecoder {
                              int bottomUp);
   // The picture shown last, as a BMP (format 0) or JPEG file; 1 when saved.
   int CaptureImage(const wchar_t* path, int format);
+  // The crop rectangle of the inner decoder's current picture, copied row
+  // by row into the work picture (made at the rectangle's size) without
+  // resampling; the chain does not use it. Null without a rectangle or a
+  // picture.
+  MEDIA_FRAME* MakeCropImage();
 
  private:
   struct FrameDeleter {

@@ -86,6 +86,14 @@ class CDvdBuilder : public BaseThread {
   // The document's TV standard and aspect as the author XML names them.
   std::wstring GetNormString() const;
   std::wstring GetAspectString() const;
+  // Other shapes of the author XML, saved to the same file; nothing in the
+  // build calls them. 0 when saved. One title set for every title:
+  int MakeSingleProgramXml();
+  // One title set whose menus are the main menu's pages (else the first
+  // title set's), a title per page:
+  int MakeMutiProgramXml();
+  // Title sets with menu pages of their own (their clips made beforehand):
+  int MakeXMLParam();
 
   static void GetDvdEncParam(EncodeParam& out);
   static void mp3EncParam(EncodeParam& out);
@@ -102,6 +110,8 @@ class CDvdBuilder : public BaseThread {
   QString AuthorRefusal();
   // Makes the target's VIDEO_TS folder; why it cannot, or an empty text.
   QString PrepareTarget();
+  // The author XML's full path in the build folder.
+  std::wstring ShapeXmlPath();
   // The author step's failure text shown and logged; -1.
   int AuthorFailed(const QString& text);
   // The end of the menu or author step: its full progress and OK code, or

@@ -55,7 +55,7 @@ namespace fs = std::filesystem;
 // The plug-ins whose answer for a null object is not 0; the others give 0.
 const std::map<std::string, int64_t> kSeekWithoutDemuxer = {{"dmpAtscAudio", -1}};
 const std::map<std::string, int> kPutDataWithoutDecoder = {{"avpAudioAc3", 1}, {"avpAudioDts", 1}, {"avpAudioNelly", 1},
-                                                            {"avpAudioPcm", 1}};
+                                                            {"avpAudioPcm", 1}, {"avpVoiceCelp", 1}};
 
 template <class T>
 T Answer(const std::map<std::string, T>& answers, const std::string& plugin) {

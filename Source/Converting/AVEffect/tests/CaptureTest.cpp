@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "ColorConvert.h"
 #include "DibImage.h"
 #include "FakeDecoders.h"
+#include "IjlObj.h"
 #include "ProbeFields.h"
 #include "WatermarkSupport.h"
 
@@ -311,6 +313,37 @@ class NotStarted : public avtest::FakeVideo {
   MEDIA_FRAME* GetFrame() const override { return started ? FakeVideo::GetFrame() : nullptr; }
   bool started = false;
 };
+
+TEST(IjlAdapter, FailsCleanlyWithoutTheLibraryAndBindsAllFourEntries) {
+  int props = 0;
+  CIjlObj missing;  // the outside library is not on this system
+  EXPECT_EQ(missing.Init(), 0);
+  EXPECT_FALSE(missing.IsReady());
+  EXPECT_EQ(missing.ijlInit(&props), -1);
+  EXPECT_EQ(missing.ijlWrite(&props, 0), -1);
+  EXPECT_EQ(props, 0) << "nothing was called";
+  EXPECT_EQ(CIjlObj(nullptr).Init(), 0);
+
+  const char* dir = getenv("MV_TEST_PLUGIN_DIR");
+  ASSERT_NE(dir, nullptr);
+  CIjlObj partial((std::string(dir) + "/ijl/ijl_standin_partial.dylib").c_str());
+  EXPECT_EQ(partial.Init(), 0) << "an entry is missing: nothing is held";
+  EXPECT_EQ(partial.ijlRead(&props, 5), -1);
+
+  CIjlObj ijl((std::string(dir) + "/ijl/ijl_standin.dylib").c_str());
+  ASSERT_EQ(ijl.Init(), 1);
+  EXPECT_EQ(ijl.Init(), 1);
+  EXPECT_EQ(ijl.ijlInit(&props), 0);
+  EXPECT_EQ(props, 1);
+  EXPECT_EQ(ijl.ijlFree(&props), 0);
+  EXPECT_EQ(props, 2);
+  EXPECT_EQ(ijl.ijlRead(&props, 5), 5);
+  EXPECT_EQ(props, 3);
+  EXPECT_EQ(ijl.ijlWrite(&props, 5), 6);
+  EXPECT_EQ(props, 4);
+  ijl.Release();
+  EXPECT_EQ(ijl.ijlInit(&props), -1);
+}
 
 TEST(FrameCapture, FailuresReturnZero) {
   const std::string dir = mvtest::MakeTempDir("capfail");

@@ -29,6 +29,21 @@ inline int PaintedIndex(const MEDIA_FRAME* f) {
   return (y[0] - 16) + (y[1] - 16) * 200;
 }
 
+// The planes of a picture without their padding, in the order and sizes of
+// ffmpeg's raw yuv420p (Y, U, V).
+inline std::vector<uint8_t> Planes(const MEDIA_FRAME* f) {
+  const YUVImage& img = f->video.image;
+  std::vector<uint8_t> out;
+  auto add = [&](const uint8_t* p, int pitch, int w, int h) {
+    for (int r = 0; r < h; ++r) out.insert(out.end(), p + size_t(r) * pitch, p + size_t(r) * pitch + w);
+  };
+  const int cw = (img.nWidth + 1) / 2, ch = (img.nHeight + 1) / 2;
+  add(img.pY, img.nPitchY, img.nWidth, img.nHeight);
+  add(img.pU, img.nPitchU, cw, ch);
+  add(img.pV, img.nPitchV, cw, ch);
+  return out;
+}
+
 // Reads the last column of every step-th row, so that a picture handed out
 // is touched (the sanitizer sees a freed one); non-zero for any real picture.
 inline unsigned TouchLastColumn(const MEDIA_FRAME* f, int step) {

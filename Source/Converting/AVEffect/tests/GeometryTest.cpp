@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "AVEffect.h"
+#include "AudioCompare.h"
 #include "FakeDecoders.h"
+#include "TestFiles.h"
+#include "VideoProcess.h"
 
 // Found by argument lookup for the global record.
 static bool operator==(const tagRECT& a, const tagRECT& b) {
@@ -157,6 +160,59 @@ TEST(VideoProcessor, CropClampingTable) {
   VideoDecoder* p = PCVideoInit(&source, nullptr, -1, false);
   EXPECT_EQ(PCSetCropRect(p, nullptr), 0);
   EXPECT_EQ(PCSetCropRect(nullptr, nullptr), 0);
+  PCVideoRelease(p);
+}
+
+TEST(VideoProcessor, RowCopyCropMatchesFfmpegsCropFilter) {
+  if (!mvtest::HaveProgram("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
+  constexpr int kW = 177, kH = 145;  // odd: the last chroma column and row are half covered
+  const std::string dir = mvtest::MakeTempDir("crop");
+  const std::string src = dir + "/src.yuv";
+  ASSERT_EQ(mvtest::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=352x288:d=1", "-frames:v", "1", "-vf", "scale=177:145",
+                            "-pix_fmt", "yuv420p", "-f", "rawvideo", src}),
+            0);
+  const std::vector<uint8_t> raw = mvtest::ReadFile(src);
+  const size_t cw = (kW + 1) / 2, ch = (kH + 1) / 2;
+  ASSERT_EQ(raw.size(), size_t(kW) * kH + 2 * cw * ch);
+  avtest::FakeVideo source(kW, kH, 25, 2, {}, [&](MEDIA_FRAME* f, int) {
+    YUVImage& img = f->video.image;
+    const uint8_t* p = raw.data();
+    size_t r = 0;
+    for (; r < size_t(kH); ++r, p += kW) memcpy(img.pY + r * size_t(img.nPitchY), p, kW);
+    for (r = 0; r < ch; ++r, p += cw) memcpy(img.pU + r * size_t(img.nPitchU), p, cw);
+    for (r = 0; r < ch; ++r, p += cw) memcpy(img.pV + r * size_t(img.nPitchV), p, cw);
+  });
+  const tagRECT cases[] = {{0, 0, 64, 48},    {8, 6, 40, 30},      {1, 1, 34, 28},   {3, 2, 20, 17},
+                           {2, 5, 177, 145},  {100, 80, 177, 145}, {0, 0, 177, 1},   {176, 0, 177, 145},
+                           {33, 71, 140, 72}, {5, 7, 150, 100}};
+  // ffmpeg crops every rectangle in one run.
+  std::vector<std::string> args = {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "177x145", "-i", src};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const tagRECT& r = cases[i];
+    args.insert(args.end(), {"-vf",
+                             "crop=" + std::to_string(r.right - r.left) + ":" + std::to_string(r.bottom - r.top) + ":" +
+                                 std::to_string(r.left) + ":" + std::to_string(r.top) + ":exact=1",
+                             "-f", "rawvideo", dir + "/ref" + std::to_string(i) + ".yuv"});
+  }
+  ASSERT_EQ(mvtest::Ffmpeg(args), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const tagRECT& r = cases[i];
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    SCOPED_TRACE(testing::Message() << w << "x" << h << " at " << r.left << "," << r.top);
+    const std::string ref = dir + "/ref" + std::to_string(i) + ".yuv";
+    auto* p = static_cast<VideoProcess*>(PCVideoInit(&source, nullptr, -1, false));
+    ASSERT_EQ(PCSetCropRect(p, &r), 1);
+    const MEDIA_FRAME* out = p->MakeCropImage();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->video.image.nWidth, w);
+    EXPECT_EQ(out->video.image.nHeight, h);
+    EXPECT_EQ(out->llPTS, source.GetFrame()->llPTS);
+    EXPECT_TRUE(avtest::Planes(out) == mvtest::ReadFile(ref));
+    PCVideoRelease(p);
+  }
+  // Without a crop rectangle there is nothing to copy.
+  auto* p = static_cast<VideoProcess*>(PCVideoInit(&source, nullptr, -1, false));
+  EXPECT_EQ(p->MakeCropImage(), nullptr);
   PCVideoRelease(p);
 }
 

@@ -34,18 +34,7 @@ Frame Noise(int w, int h, unsigned seed) {
   return f;
 }
 
-std::vector<uint8_t> Planes(const MEDIA_FRAME* f) {
-  const YUVImage& img = f->video.image;
-  std::vector<uint8_t> out;
-  auto add = [&](const uint8_t* p, int pitch, int w, int h) {
-    for (int r = 0; r < h; ++r) out.insert(out.end(), p + size_t(r) * pitch, p + size_t(r) * pitch + w);
-  };
-  const int cw = (img.nWidth + 1) / 2, ch = (img.nHeight + 1) / 2;
-  add(img.pY, img.nPitchY, img.nWidth, img.nHeight);
-  add(img.pU, img.nPitchU, cw, ch);
-  add(img.pV, img.nPitchV, cw, ch);
-  return out;
-}
+using avtest::Planes;
 
 uint8_t& Y(MEDIA_FRAME* f, int x, int y) { return f->video.image.pY[size_t(y) * f->video.image.nPitchY + x]; }
 uint8_t& U(MEDIA_FRAME* f, int x, int y) { return f->video.image.pU[size_t(y) * f->video.image.nPitchU + x]; }

@@ -15,7 +15,6 @@ namespace {
 constexpr uint32_t kFifoBytes = 524288;
 constexpr int kPacketCapacity = 524288;
 constexpr int kFrameSamples = 1152;
-constexpr int kTableRates[] = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
 // Rates layer II codes (MPEG-1 and its half-rate extension).
 constexpr int kSampleRates[] = {16000, 22050, 24000, 32000, 44100, 48000};
 constexpr int kHalfRateLimit = 160000;
@@ -55,29 +54,14 @@ int Take(Mp2Encoder* e, MEDIA_FRAME** out) {
   return p.audio.nDataSize;
 }
 
-int NearestTableRate(int kbps) {
-  int best = kTableRates[0];
-  for (int r : kTableRates)
-    if (std::abs(r - kbps) <= std::abs(best - kbps)) best = r;  // a tie takes the later rate
-  return best;
-}
-
 }  // namespace
-
-int FindBitrate(int kbps) { return NearestTableRate(kbps); }
 
 void* Mp2ACreateEncoder(uint32_t /*fourcc*/, const EncodeParam* p) {
   if (!p) return nullptr;
   MpegAudioSettings s;
   mpegOutAudioDefaults(&s, 2);
   const int kbps = p->audio.nBitrate / 1000;
-  s.nBitrateIndex = 14;
-  for (int i = 0; i < 14; ++i) {
-    if (kTableRates[i] >= kbps) {
-      s.nBitrateIndex = i + 1;
-      break;
-    }
-  }
+  s.nBitrateIndex = BitrateIndex(kbps);
   s.nMode = p->audio.nChannels == 2 ? 0 : 3;
   auto* e = new (std::nothrow) Mp2Encoder();
   if (!e) return nullptr;
@@ -131,10 +115,10 @@ int Mp2AReviseAudioParam(AudioParam* a) {
   for (int r : kSampleRates)
     if (std::abs(r - a->nSampleRate) <= std::abs(rate - a->nSampleRate)) rate = r;
   a->nSampleRate = rate;
-  a->nBitrate = NearestTableRate(a->nBitrate / 1000) * 1000;
+  a->nBitrate = FindBitrate(a->nBitrate / 1000) * 1000;
   if (a->nSampleRate <= 30719 && a->nBitrate > kHalfRateLimit) a->nBitrate = kHalfRateLimit;
   if (a->bVBR) {
-    a->nMaxBitrate = NearestTableRate(a->nMaxBitrate / 1000) * 1000;
+    a->nMaxBitrate = FindBitrate(a->nMaxBitrate / 1000) * 1000;
     if (a->nSampleRate <= 29999 && a->nMaxBitrate > kHalfRateLimit) a->nMaxBitrate = kHalfRateLimit;
   }
   return 1;

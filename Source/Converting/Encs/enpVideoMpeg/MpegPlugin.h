@@ -16,8 +16,16 @@ int Mp2AEncode(void* encoder, const MEDIA_FRAME* in, MEDIA_FRAME** out, int** au
 void Mp2ADestroyEncoder(void* encoder);
 void Mp2AGetVosData(void* encoder, uint8_t** data, int* size);
 int Mp2AReviseAudioParam(AudioParam* audio);
+// The layer II rate table (kbit/s, indexes 1 to 14).
+constexpr int kLayer2Rates[] = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
 // The layer II rate nearest to kbit/s (ties to the higher one).
 int FindBitrate(int kbps);
+// The index (1..14) of the first table rate not below kbit/s; 14 above 320.
+int BitrateIndex(int kbps);
+// 1 for the rates the plug-in's table holds (44100, 48000), else 0.
+int FindSamplerate(int rate);
+// The video encoders' audio revision, in no table: accepts anything.
+int MPVReviseAudioParam(AudioParam* audio);
 
 // Muxers.
 void* CreateMediaFile(const wchar_t* path, const EncodeParam* param);

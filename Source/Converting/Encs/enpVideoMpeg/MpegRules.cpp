@@ -2,6 +2,8 @@
 // picture size, picture rates, aspect and the DVD rate limits.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <numeric>
 
 #include "MpegPlugin.h"
@@ -94,3 +96,20 @@ int MuxPreset(const EncodeParam& p, bool twoPass) {
   if (w >= 400) return 4112;
   return p.dwFileFormat == FourCC("mpg1") ? 4096 : 4112;
 }
+
+int FindBitrate(int kbps) {
+  int best = kLayer2Rates[0];
+  for (int r : kLayer2Rates)
+    if (std::abs(int64_t(r) - kbps) <= std::abs(int64_t(best) - kbps)) best = r;  // a tie takes the later rate
+  return best;
+}
+
+int BitrateIndex(int kbps) {
+  for (int i = 0; i < 14; ++i)
+    if (kLayer2Rates[i] >= kbps) return i + 1;
+  return 14;
+}
+
+int FindSamplerate(int rate) { return rate == 44100 || rate == 48000 ? 1 : 0; }
+
+int MPVReviseAudioParam(AudioParam* /*audio*/) { return 1; }

@@ -271,6 +271,7 @@ int sysGetCachePathA(char* buffer, int capacity) {
 
 int64_t GetFileLastModifyTime(const wchar_t* path, long long* size) { return StatTime(path, size, false); }
 int64_t GetFileLastAccessTime(const wchar_t* path, long long* size) { return StatTime(path, size, true); }
+void SetFileAccessTime(const wchar_t* /*path*/, int64_t /*time*/) {}
 
 MEDIA_FILE_INFO* CachedMediaInfo(const wchar_t* path, uint32_t libFourCC, MediaProbe probe) {
   if (!path || !probe) return nullptr;

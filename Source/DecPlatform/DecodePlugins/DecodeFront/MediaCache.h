@@ -49,6 +49,9 @@ int sysGetCachePath(wchar_t* buffer, int capacity);
 int sysGetCachePathA(char* buffer, int capacity);
 int64_t GetFileLastModifyTime(const wchar_t* path, long long* size);
 int64_t GetFileLastAccessTime(const wchar_t* path, long long* size);
+// Leaves the file as it is: the pruning reads the access times the system
+// keeps itself.
+void SetFileAccessTime(const wchar_t* path, int64_t time);
 
 // The uncached lookup; the decode front hands in its own, so the cache never
 // calls back into the front.

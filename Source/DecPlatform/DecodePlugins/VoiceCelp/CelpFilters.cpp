@@ -147,8 +147,9 @@ void PostFilter::Run(const float a[kLspOrder], const float* in, float* out, int 
   m_zeros.Run(zeros, in, work.data(), n);
   m_poles.Run(poles, work.data(), work.data(), n);
   for (int i = 0; i < n; ++i) {
-    m_tiltMemory = work[i] + kTilt * m_tiltMemory;
-    work[i] = m_tiltMemory;
+    const float x = work[i];
+    work[i] = x + kTilt * m_tiltMemory;
+    m_tiltMemory = x;
   }
   std::copy(work.begin(), work.end(), out);
   agc(in, out, n, m_gain);

@@ -69,7 +69,8 @@ class ZeroFilter {
 };
 
 // The adaptive post-filter: zeros -a_i 0.625^i, poles a_i 0.775^i, the
-// one-pole tilt section and the gain control.
+// tilt section y[n] = x[n] - 0.3 x[n - 1] (a zero: the standard's reference
+// output has it so) and the gain control.
 class PostFilter {
  public:
   static constexpr float kTilt = -0.3f;
@@ -80,7 +81,7 @@ class PostFilter {
  private:
   ZeroFilter m_zeros;
   PoleFilter m_poles;
-  float m_tiltMemory = 0.0f;
+  float m_tiltMemory = 0.0f;  // the last input of the tilt section
   float m_gain = 1.0f;
 };
 

@@ -479,4 +479,82 @@ TEST_F(Author, ProgressOfOutputLines) {
   EXPECT_EQ(progress[1001], 10000u);
 }
 
+// The shapes the build does not write, made from a built project (its
+// converted titles and menu clips; the title set menus' clips made here)
+// and authored by dvdauthor into folders of their own.
+TEST_F(Author, OtherShapesAuthorAndNavigate) {
+  CDvdData doc;
+  MakeDoc(doc, false, false, 2, 1, true);  // a start movie, two main menu pages of one entry
+  CDvdBuilder b;
+  ASSERT_EQ(Build(doc, b), 0) << receiver->Texts(21).back().toStdString();
+  for (CTitlesetItem& set : doc.m_vecTitlesets) {
+    set.m_nWidth = doc.m_nWidth;
+    set.m_nHeight = doc.m_nHeight;
+    set.AutoValidateAllPrograms();  // the page layout, as the build does for the main menu
+    ASSERT_EQ(b.MakeDvdMenu(&set), 0);
+  }
+  auto author = [&](const std::string& name, int (CDvdBuilder::*shape)()) {
+    const std::string dvd = dir + "/" + name + "/";
+    b.SetFolder(mvtest::WidePath(dvd).c_str());
+    EXPECT_EQ((b.*shape)(), 0);
+    EXPECT_EQ(XPath(Xml(), "/dvdauthor/@dest"), dvd);
+    const std::string keep = dir + "/" + name + ".xml";
+    EXPECT_EQ(mvtest::RunProgram({"cp", Xml(), keep}), 0);
+    EXPECT_EQ(mvtest::RunProgram({"dvdauthor", "-x", keep}), 0) << name;
+    return std::make_pair(dvd, keep);
+  };
+  CMainMenuItem& menu = *doc.GetMainMenu();
+  auto press = [](const MENUPAGE_ITEM& page, int entry, int type) {
+    return std::to_string(ButtonNumber(page, entry, type));
+  };
+
+  {  // One title set for every title, played over and over.
+    const auto [dvd, xml] = author("single", &CDvdBuilder::MakeSingleProgramXml);
+    EXPECT_EQ(XCount(xml, "/dvdauthor/titleset"), 1);
+    EXPECT_EQ(XPath(xml, "/dvdauthor/vmgm/menus/pgc/post"), "jump titleset 1 menu;");
+    EXPECT_EQ(XPath(xml, "/dvdauthor/titleset/menus/pgc/pre"), "jump title 1 chapter 1;");
+    EXPECT_EQ(XCount(xml, "/dvdauthor/titleset/titles/pgc/vob[@pause='1']"), 2);
+    EXPECT_EQ(XPath(xml, "/dvdauthor/titleset/titles/pgc/post"), "jump chapter 1;");
+    const std::string walk = Walk(dvd, {});
+    EXPECT_EQ(walk.rfind("M1 T1 T1 T1 ", 0), 0u) << walk;
+    EXPECT_NE(walk.find("LIMIT"), std::string::npos) << walk;
+  }
+  {  // One title set whose menus are the main menu's pages, a title each.
+    const auto [dvd, xml] = author("multiprogram", &CDvdBuilder::MakeMutiProgramXml);
+    const std::string set = "/dvdauthor/titleset";
+    EXPECT_EQ(XCount(xml, set), 1);
+    EXPECT_EQ(XCount(xml, set + "/menus/pgc"), 2);
+    EXPECT_EQ(XCount(xml, set + "/titles/pgc"), 2);
+    EXPECT_EQ(XPath(xml, set + "/titles/pgc[2]/post"), "call menu;");
+    const MENUPAGE_ITEM& first = *menu.GetPage(0);
+    const MENUPAGE_ITEM& second = *menu.GetPage(1);
+    EXPECT_EQ(XPath(xml, set + "/menus/pgc[1]/button[@name='b" + press(first, 0, 0) + "']"),
+              "jump title 1 chapter 1;");
+    EXPECT_EQ(XPath(xml, set + "/menus/pgc[2]/button[@name='b" + press(second, -1, BTN_PREV) + "']"),
+              "jump menu 1;");
+    EXPECT_EQ(Walk(dvd, {press(first, 0, 0)}), "M1 S1 T1 S1 END");
+    EXPECT_EQ(Walk(dvd, {press(first, -1, BTN_NEXT), press(second, 0, 0)}), "M1 S1 S2 T2 S1 END");
+    EXPECT_EQ(Walk(dvd, {press(first, -1, BTN_NEXT), press(second, -1, BTN_PREV)}), "M1 S1 S2 S1 END");
+  }
+  {  // Title sets with menus of their own, reached from the main menu.
+    const auto [dvd, xml] = author("titlesetmenus", &CDvdBuilder::MakeXMLParam);
+    EXPECT_EQ(XCount(xml, "/dvdauthor/titleset"), 2);
+    EXPECT_EQ(XCount(xml, "/dvdauthor/vmgm/menus/pgc"), 3);
+    EXPECT_EQ(XCount(xml, "/dvdauthor/vmgm/menus/pgc/vob[@pause]"), 0);
+    EXPECT_EQ(XPath(xml, "/dvdauthor/vmgm/menus/pgc[1]/post"), "jump menu 2;");
+    EXPECT_EQ(XCount(xml, "/dvdauthor/vmgm/menus/pgc[2]/post"), 0);
+    const MENUPAGE_ITEM& first = *menu.GetPage(0);
+    const MENUPAGE_ITEM& second = *menu.GetPage(1);
+    const MENUPAGE_ITEM& own = *doc.m_vecTitlesets[1].GetPage(0);
+    EXPECT_EQ(XPath(xml, "/dvdauthor/vmgm/menus/pgc[3]/button[@name='b" + press(second, 0, 0) + "']"),
+              "jump titleset 2 menu;");
+    EXPECT_EQ(XPath(xml, "/dvdauthor/titleset[2]/menus/pgc/button[@name='b" + press(own, 0, 0) + "']"),
+              "jump title 1 chapter 1;");
+    EXPECT_EQ(Walk(dvd, {press(first, 0, 0), press(*doc.m_vecTitlesets[0].GetPage(0), 0, 0)}),
+              "M1 M2 S1 T1 S1 END");
+    EXPECT_EQ(Walk(dvd, {press(first, -1, BTN_NEXT), press(second, 0, 0), press(own, -1, BTN_MENU)}),
+              "M1 M2 M3 S1 M1 M2 END");
+  }
+}
+
 }  // namespace

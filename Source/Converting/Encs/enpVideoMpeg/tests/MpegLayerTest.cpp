@@ -68,6 +68,28 @@ TEST(MpegRules, SampleAspectFromDisplayAspect) {
   }
 }
 
+TEST(MpegRules, LayerTwoRatesAndIndexes) {
+  struct {
+    int kbps, nearest, index;
+  } cases[] = {{0, 32, 1},     {32, 32, 1},   {33, 32, 2},    {40, 48, 2},    {52, 56, 3},
+               {72, 80, 5},    {88, 96, 6},   {144, 160, 9},  {176, 192, 10}, {288, 320, 13},
+               {320, 320, 13}, {321, 320, 14}, {352, 384, 14}, {1000, 384, 14}, {-5, 32, 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindBitrate(c.kbps), c.nearest) << c.kbps;
+    EXPECT_EQ(BitrateIndex(c.kbps), c.index) << c.kbps;
+  }
+  for (int rate : {8000, 22050, 32000, 44099, 96000, 0}) EXPECT_EQ(FindSamplerate(rate), 0) << rate;
+  EXPECT_EQ(FindSamplerate(44100), 1);
+  EXPECT_EQ(FindSamplerate(48000), 1);
+  AudioParam a{};
+  a.nBitrate = 40000;
+  a.nSampleRate = 12345;
+  EXPECT_EQ(MPVReviseAudioParam(&a), 1);
+  EXPECT_EQ(a.nBitrate, 40000);  // accepted as it is
+  EXPECT_EQ(a.nSampleRate, 12345);
+  EXPECT_EQ(MPVReviseAudioParam(nullptr), 1);
+}
+
 TEST(MpegFifo, BytesAndRecordsInOrder) {
   MpegFifo* fifo = new_fifo_buf(16, MPEG_FIFO_FLAGS);
   ASSERT_NE(fifo, nullptr);

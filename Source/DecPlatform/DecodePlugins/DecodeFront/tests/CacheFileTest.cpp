@@ -303,6 +303,21 @@ TEST(CacheFile, PruningCountsFilesWithEqualAccessTimes) {
   for (int i = 0; i < 10; ++i) EXPECT_FALSE(std::filesystem::exists(dir + "/f" + std::to_string(i) + ".cache"));
 }
 
+TEST(CacheFile, SettingAnAccessTimeLeavesTheFileAsItIs) {
+  const std::string dir = mvtest::MakeTempDir("atime");
+  const std::string path = dir + "/clip.mpg";
+  ASSERT_TRUE(mvtest::WriteFile(path, std::string("abc")));
+  const timespec times[2] = {{1000000000, 0}, {1100000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const std::wstring wide(path.begin(), path.end());
+  SetFileAccessTime(wide.c_str(), 1200000000);
+  SetFileAccessTime(nullptr, 0);
+  long long size = 0;
+  EXPECT_EQ(GetFileLastAccessTime(wide.c_str(), &size), 1000000000);
+  EXPECT_EQ(GetFileLastModifyTime(wide.c_str(), nullptr), 1100000000);
+  EXPECT_EQ(size, 3);
+}
+
 TEST(DecodeFrontPaths, FileNameIsTheTextBehindTheLastSeparator) {
   struct Case {
     const char* path;

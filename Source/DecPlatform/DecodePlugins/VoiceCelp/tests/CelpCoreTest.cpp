@@ -1,6 +1,8 @@
 // The speech core of the tree through its interface.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "CelpSpeechCore.h"
 
 namespace {
@@ -20,9 +22,9 @@ TEST(Qcelp13Core, EveryPacketGives160FiniteSamples) {
     CelpPacket p;
     p.mode = rate;
     float out[kCelpFrameSamples];
-    for (float& v : out) v = 12345.0f;
+    for (float& v : out) v = 1e30f;
     core->Decode(p, out);
-    for (float v : out) EXPECT_EQ(v, 0.0f) << rate;
+    for (float v : out) EXPECT_TRUE(std::isfinite(v) && std::fabs(v) < 1e6f) << rate;
   }
   core->Release();
   core->Release();

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(CelpThroughHost, DecoderOnlyWhenShipped) {
+TEST(CelpThroughHost, DecoderIsFoundAndDecodes) {
   AVInitDecodeAdapter();
   const StreamInfo stream = CelpStream();
   ::testing::internal::CaptureStdout();
@@ -19,28 +19,21 @@ TEST(CelpThroughHost, DecoderOnlyWhenShipped) {
   bool registered = false;
   for (int i = 0; i < AVDecoderGetCount(); ++i)
     registered |= AVDecoderGetItem(i)->info.dwFourCC == FourCC("CELP");
-  EXPECT_EQ(registered, bool(MV_QCELP_SHIPPED));
-  if (!MV_QCELP_SHIPPED) {
-    EXPECT_EQ(h, nullptr);
-    if (AVDecoderGetCount() > 0) {
-      EXPECT_NE(printed.find(" *** Have not found decoder [CELP]"), std::string::npos) << printed;
-    }
-  } else {
-    ASSERT_NE(h, nullptr);
-    EXPECT_EQ(printed, " TTY OPTION = NO GAIN\n");
-    std::vector<unsigned char> bytes(105, 0);
-    MEDIA_BLOCK b{};
-    b.nType = 3;
-    b.pBuffer = bytes.data();
-    b.nDataEnd = 105;
-    b.llDTS = 0;
-    EXPECT_EQ(AVDecoderPutData(h, &b), 0);
-    MEDIA_FRAME* f = AVDecoderGetNextFrame(h);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->audio.nDataSize, 960);
-    EXPECT_EQ(f->nDuration, 600000);
-    AVDecoderClose(h);
-  }
+  EXPECT_TRUE(registered);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(printed, " TTY OPTION = NO GAIN\n");
+  std::vector<unsigned char> bytes(105, 0);
+  MEDIA_BLOCK b{};
+  b.nType = 3;
+  b.pBuffer = bytes.data();
+  b.nDataEnd = 105;
+  b.llDTS = 0;
+  EXPECT_EQ(AVDecoderPutData(h, &b), 0);
+  MEDIA_FRAME* f = AVDecoderGetNextFrame(h);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->audio.nDataSize, 960);
+  EXPECT_EQ(f->nDuration, 600000);
+  AVDecoderClose(h);
   AVUninitDecodeAdapter();
 }
 

@@ -20,11 +20,10 @@ std::string Env(const char* name) {
 }
 
 std::string ShippedPath() { return Env("MORVANTA_APP_DIR") + "/Decoders/avpVoiceCelp.dylib"; }
-std::string TestPath() { return Env("MV_TEST_PLUGIN_DIR") + "/celp/Decoders/avpVoiceCelp.dylib"; }
 
 struct CelpPluginLibrary : ::testing::Test {
   void SetUp() override {
-    const std::string path = MV_QCELP_SHIPPED ? ShippedPath() : TestPath();
+    const std::string path = ShippedPath();
     library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << path << ": " << dlerror();
     auto query = reinterpret_cast<PFN_QUERY_AVP_INFO_LIST>(dlsym(library, "QueryAVPInfoList"));
@@ -56,11 +55,7 @@ MEDIA_BLOCK Block(std::vector<unsigned char>& bytes, int offset, int end, int64_
   return b;
 }
 
-// While the speech core lacks the standard's tables, a CELP stream finds no
-// decoder in the application folder.
-TEST(VoiceCelpFolder, PluginIsPlacedOnlyWhenShipped) {
-  EXPECT_EQ(access(ShippedPath().c_str(), F_OK) == 0, bool(MV_QCELP_SHIPPED));
-}
+TEST(VoiceCelpFolder, PluginIsInTheDecodersFolder) { EXPECT_EQ(access(ShippedPath().c_str(), F_OK), 0); }
 
 TEST_F(CelpPluginLibrary, TableHasOneRow) {
   EXPECT_EQ(std::wstring(table[0].szName), L"QCELP Audio Decoder");

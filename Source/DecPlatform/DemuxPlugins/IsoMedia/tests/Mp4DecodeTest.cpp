@@ -1,7 +1,12 @@
 // MP4 and QuickTime files end to end: the hosts find this plug-in, MPEG-2
-// video in MP4 decodes through the decode front to ffmpeg's pictures, and
-// AC-3 sound decodes to ffmpeg's samples.
+// video in MP4 decodes through the decode front to ffmpeg's pictures, AC-3
+// sound decodes to ffmpeg's samples, and QCELP speech in 3GP to ffmpeg's.
+#include <random>
+
+#include "AudioCompare.h"
+#include "CelpPackets.h"
 #include "DecodeTestSupport.h"
+#include "Mp4TestFiles.h"
 #include "PortTypes.h"
 
 namespace {
@@ -89,6 +94,71 @@ TEST(Mp4DecodeSound, QuickTimeSoundMatchesFfmpegsDecode) {
     EXPECT_NEAR(double(d.samples.size()), double(ref.size()), ref.size() * 0.01);
     EXPECT_GE(mvtest::SnrDb(ref, d.samples), 30.0);
   }
+}
+
+// A 3GP file with QCELP speech as phones store it: an mp4a entry whose
+// decoder configuration names "Qcel", 300 packets of 35 bytes at 8 kHz.
+std::vector<uint8_t> QcelpMovie(const std::vector<celptest::Packet>& packets) {
+  using namespace mp4test;
+  Bytes mdat;
+  for (const celptest::Packet& p : packets) Append(mdat, celptest::Padded(p));
+  TrackSpec t;
+  t.handler = "soun";
+  t.format = "mp4a";
+  t.timescale = 8000;
+  t.duration = uint32_t(packets.size() * 160);
+  t.stts = {{uint32_t(packets.size()), 160}};
+  t.stsc = {{{1, uint32_t(packets.size()), 1}}};
+  t.constSize = 35;
+  t.sizeCount = uint32_t(packets.size());
+  t.stco = {kMdatStart};
+  t.channels = 1;
+  Bytes esds = {0, 0, 0, 0, 3, 20, 0, 1, 0, 4, 15, 0xE1, 0x15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 4};
+  Tag(esds, "Qcel");
+  t.entryChildren = Box("esds", esds);
+  Bytes f = Ftyp("3gp4", {"3gp4", "isom"});
+  Append(f, Box("mdat", mdat));
+  Append(f, Moov({t}));
+  return f;
+}
+
+class Mp4Speech : public mvtest::FrontFixture {};
+
+TEST_F(Mp4Speech, QcelpIn3gpIsDescribedAndDecodes) {
+  if (!Need({"Spliters/dmpIsoMedia", "Decoders/avpVoiceCelp"})) GTEST_SKIP() << missing << " is not built yet";
+  std::mt19937 rng(733);
+  const celptest::Spectrum spectrum = celptest::RandomSpectrum(rng);
+  std::vector<celptest::Packet> packets;
+  const int rates[] = {kCelpFull, kCelpHalf, kCelpQuarter};
+  for (int i = 0; i < 300; ++i) packets.push_back(celptest::RandomPacket(rng, rates[rng() % 3], spectrum));
+  const std::string path = dir + "/speech.3gp";
+  ASSERT_TRUE(mvtest::WriteFile(path, QcelpMovie(packets)));
+  const std::wstring wpath = mvtest::WidePath(path);
+
+  MEDIA_FILE_INFO* info = front.GetMediaInfo(wpath.c_str(), 0);
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(info->pPrograms[0].nAudioCount, 1);
+  const StreamInfo& s = info->pPrograms[0].pAudioStreams[0];
+  EXPECT_EQ(s.dwFourCC, FourCC("CELP"));
+  EXPECT_EQ(s.audioInfo.nSampleRate, 8000);
+  EXPECT_EQ(s.audioInfo.nChannels, 1);
+  EXPECT_NEAR(s.dDuration, 6.0, 0.01);
+  front.ReleaseMediaInfo(info);
+
+  AudioDecoder* audio = front.ADInit(wpath.c_str(), nullptr, nullptr, 0);
+  ASSERT_NE(audio, nullptr);
+  std::vector<int16_t> samples;
+  while (MEDIA_FRAME* f = audio->GetNextFrame()) {
+    const auto* p = reinterpret_cast<const int16_t*>(f->audio.pData);
+    samples.insert(samples.end(), p, p + f->audio.nDataSize / 2);
+  }
+  front.ADRelease(audio);
+  // ffmpeg reads the same file as QCELP too.
+  const std::vector<int16_t> ref = mvtest::FfmpegDecodeS16(path);
+  ASSERT_EQ(ref.size(), size_t(300 * 160));
+  ASSERT_GE(samples.size(), ref.size());
+  samples.resize(ref.size());
+  EXPECT_GE(mvtest::SnrDb(ref, samples), 30.0);
 }
 
 }  // namespace
