@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "EncoderHost.h"
 #include "MenuModel.h"
 #include "MsgEvent.h"
 
@@ -60,7 +61,22 @@ class CDvdMenu {
   bool ImageBackground() const { return m_bImageBackground; }
 
  private:
+  struct ClipSources;
+  struct ClipFormat;
   bool Aborted() const { return m_bAbort.load(); }
+  // The steps of GenerateMpg.
+  void OpenMotionSources(ClipSources& src);
+  static void DescribeClip(ClipFormat& f);
+  void OpenMusic(ClipSources& src, ClipFormat& f);
+  // The silence and the picture frame; false when they cannot be made.
+  static bool PrepareFrames(ClipFormat& f);
+  int64_t ClipLength(const ClipSources& src) const;
+  // The audio of one step at `ta`; its duration, 0 when the music ended.
+  int64_t WriteClipAudio(ClipSources& src, ClipFormat& f, HMEDIAFILE file, int64_t ta);
+  // The background with every thumbnail's next picture, into the frame;
+  // false when a source has no picture.
+  bool ComposeMotion(ClipSources& src, MEDIA_FRAME* picture, long long& pts);
+  void EncodeClip(ClipSources& src, ClipFormat& f, HMEDIAFILE file);
   void ReportProgress(int value);
   bool WriteDescription(const std::wstring& path, const std::vector<SPU_BUTTON>& buttons) const;
 
