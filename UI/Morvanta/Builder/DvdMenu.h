@@ -15,6 +15,7 @@
 #include "MsgEvent.h"
 
 class QPainter;
+class QRect;
 class VideoDecoder;
 
 class CDvdMenu {
@@ -54,6 +55,12 @@ class CDvdMenu {
   // The page's buttons as the sub-picture description lists them.
   static std::vector<SPU_BUTTON> MakeSpuButtons(const MENUDATA_PARAM& page, int width, int height);
   static const wchar_t* ButtonText(int32_t type);
+  // A text button's colours in the three layers: the text stands out from
+  // the background under it, and the select and action colours from it.
+  struct ButtonColours {
+    uint32_t normal, select, action;
+  };
+  static ButtonColours TextButtonColours(const MENUDATA_PARAM& page, const QImage& background, const QRect& area);
 
   const std::wstring& SrcMpg() const { return m_strSrcMpg; }
   const std::wstring& OutMpg() const { return m_strOutMpg; }
