@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -293,6 +294,24 @@ void CDvdBuilder::ReleaseConversion() {
   m_imgWatermark = QImage();
 }
 
+namespace {
+
+// A source of interlaced pictures at the disc's size and rate is encoded
+// interlaced in its own field order; scaled or re-timed pictures, and
+// pictures the title deinterlaces, are progressive.
+uint8_t KeptFieldOrder(VideoDecoder* source, const StreamInfo& video, const EncodeParam& param, int deinterlace) {
+  if (deinterlace >= DEINTERLACE_DOUBLE_EVEN && deinterlace <= DEINTERLACE_BLEND_EVEN) return VIDEO_FIELDS_PROGRESSIVE;
+  const MEDIA_FRAME* first = source ? source->GetFrame() : nullptr;
+  if (!IsYV12Picture(first) || !(first->video.nReserved & MEDIA_PICTURE_INTERLACED)) return VIDEO_FIELDS_PROGRESSIVE;
+  const YUVImage& img = first->video.image;
+  const bool sameSize = img.nWidth == param.video.nWidth && img.nHeight == param.video.nHeight;
+  const bool sameRate = std::abs(video.videoInfo.dFrameRate - param.video.dFrameRate) < 0.01;
+  if (!sameSize || !sameRate) return VIDEO_FIELDS_PROGRESSIVE;
+  return (first->video.nReserved & MEDIA_PICTURE_TOP_FIELD_FIRST) ? VIDEO_FIELDS_TOP_FIRST : VIDEO_FIELDS_BOTTOM_FIRST;
+}
+
+}  // namespace
+
 int CDvdBuilder::ConvertFile(TITLE_ITEM* title) {
   DecParam request{};
   request.nProgramID = title->ConvInfo.nProgram;
@@ -307,6 +326,7 @@ int CDvdBuilder::ConvertFile(TITLE_ITEM* title) {
   if (videoInfo) {
     EncodeParam param{};
     GetDvdEncParam(param);
+    param.video.reserved[0] = KeptFieldOrder(m_pVideoDecoder, *videoInfo, param, title->EditInfo.nDeinterlacing);
     OpenTitleSound(*title, *videoInfo, param);
     m_pVideoProc = PCVideoInit(m_pVideoDecoder, nullptr, -1.0, false);
     if (m_pVideoProc && m_pAudioProc) {

@@ -291,6 +291,64 @@ TEST_F(Fidelity, FivePointOneMixesDownWithoutClipping) {
   EXPECT_NEAR(title, reference, 3.0);
 }
 
+// PSNR of picture n of one file through one ffmpeg chain against picture n
+// of another through another.
+double PicturePsnrDb(const std::string& a, const std::string& chainA, const std::string& b, const std::string& chainB,
+                     int n) {
+  const std::string pick = "select=eq(n\\," + std::to_string(n) + "),setpts=PTS-STARTPTS";
+  const std::string graph = "[0:v]" + chainA + pick + "[a];[1:v]" + chainB + pick + "[b];[a][b]psnr";
+  const std::string out = mvtest::RunAndCaptureAll(
+      {"ffmpeg", "-hide_banner", "-nostats", "-i", a, "-i", b, "-filter_complex", graph, "-f", "null", "-"});
+  const size_t at = out.find("average:");
+  return at == std::string::npos ? 0 : atof(out.c_str() + at + 8);
+}
+
+TEST_F(Fidelity, InterlacedPicturesAreDeinterlacedBeforeScaling) {
+  // Each field its own instant: 59.94 pictures woven into 29.97 frames.
+  const std::string source =
+      MakeSource("fields.ts", {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=60000/1001:d=2.6,drawbox=x='mod(t*1500,1700)':y=400:w=200:h=300:c=white:t=fill,"
+                               "tinterlace=mode=interleave_top",
+                               "-flags", "+ilme+ildct", "-top", "1", "-c:v", "mpeg2video", "-b:v", "25M", "-an",
+                               "-f", "mpegts"});
+  CDvdData doc;
+  doc.SetVideoParam(2, 2);
+  doc.SetEncodeParam(8000000, 192000);
+  AddTitle(doc, source);
+  BuildTitles(doc);
+  const std::string reference = "yadif,scale=720:480,";
+  const double title = PicturePsnrDb(TitlePath(0), "", source, reference, 60);
+  // What scaling without deinterlacing gives, for comparison.
+  const double mixed = PicturePsnrDb(source, "scale=720:480,", source, reference, 60);
+  printf("interlace: picture 60 of the title %.2f dB against yadif+scale; a field-mixing scale %.2f dB\n", title,
+         mixed);
+  EXPECT_GE(title, 30.0);
+  EXPECT_GT(title, mixed + 1.0);
+}
+
+TEST_F(Fidelity, InterlacedPicturesOfTheDiscSizeStayInterlaced) {
+  const std::string source =
+      MakeSource("pal_fields.vob", {"-f", "lavfi", "-i", "testsrc2=s=720x576:r=50:d=2,tinterlace=mode=interleave_top",
+                                    "-flags", "+ilme+ildct", "-top", "1", "-c:v", "mpeg2video", "-b:v", "8M", "-an",
+                                    "-f", "vob"});
+  CDvdData doc;
+  doc.SetVideoParam(1, 2);
+  doc.SetEncodeParam(6000000, 192000);
+  AddTitle(doc, source);
+  BuildTitles(doc);
+  const std::string frames = mvtest::RunAndCapture({"ffprobe", "-v", "error", "-select_streams", "v:0", "-read_intervals",
+                                                    "%+#10", "-show_entries", "frame=interlaced_frame,top_field_first",
+                                                    "-of", "csv=p=0", TitlePath(0)});
+  std::istringstream lines(frames);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;
+    ++count;
+    EXPECT_EQ(line.substr(0, 3), "1,1") << count;  // interlaced, top field first
+  }
+  EXPECT_GE(count, 5);
+}
+
 TEST_F(Fidelity, VolumeFiftyIsSixDecibelsDown) {
   const std::string source =
       MakeSource("loud.vob", {"-f", "lavfi", "-i", Pictures(720, 576, "25", 3, 10), "-f", "lavfi", "-i",
