@@ -134,12 +134,16 @@ TEST_F(Ac3ThroughHosts, CodecTableAndParserAreRegistered) {
   AVDecoderClose(dec);
 }
 
+namespace {
+
 // The media information describes the AC-3 stream as coded, in whichever
 // container it comes, and an MPEG video rate of "variable" as unknown.
 struct DescriptionCase {
   const char* container;  // ffmpeg's format name
   const char* extension;
 };
+
+void PrintTo(const DescriptionCase& c, std::ostream* os) { *os << c.container; }
 
 class Ac3Descriptions : public ::testing::TestWithParam<DescriptionCase> {
  protected:
@@ -160,6 +164,8 @@ int FfprobeChannels(const std::string& path) {
                                           "stream=channels", "-of", "csv=p=0", path})
                        .c_str());
 }
+
+}  // namespace
 
 TEST_P(Ac3Descriptions, ChannelsMatchFfprobe) {
   const DescriptionCase& c = GetParam();
