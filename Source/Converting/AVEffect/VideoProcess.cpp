@@ -290,6 +290,8 @@ MEDIA_FRAME* VideoProcess::RunChain() {
   work->llTimeStamp = frame->llTimeStamp;
   work->llPTS = frame->llPTS;
   work->nDuration = frame->nDuration;
+  // A deinterlaced picture is progressive; otherwise its fields stay as they were.
+  work->video.nReserved = Deinterlacing() ? 0 : frame->video.nReserved;
   // Bars take the brightness too: start them black on every frame.
   if (brightness) ClearPicture(work);
 
@@ -302,7 +304,10 @@ MEDIA_FRAME* VideoProcess::RunChain() {
     MakeCropImageEx(frame);
   } else {
     CopyVideoFrame(work, frame, false);
-    if (Deinterlacing()) DeinterlaceImage(work, DEINTERLACE_STYLE(int32_t(m_deinterlace)));
+    if (Deinterlacing()) {
+      DeinterlaceImage(work, DEINTERLACE_STYLE(int32_t(m_deinterlace)));
+      work->video.nReserved = 0;
+    }
   }
 
   AdjustImage(work, brightness, contrast, saturation);

@@ -43,10 +43,26 @@ class ConvThread : public BaseThread {
   double ConvLength() const { return m_dConvLength; }
 
  private:
-  struct Clock;
+  struct AvState;
+  struct VideoOnlyState;
+  struct AudioOnlyState;
   int process();
   int process_video_only();
   int process_audio_only();
+  // The steps of the loops.
+  void SeekToBegin(bool withAudio);
+  // With splitting, a new part when none is open; false when it could not
+  // be created.
+  bool OpenPartIfDue(HMEDIAFILE& file, bool withAudio);
+  // Audio up to the current picture.
+  void FeedAudio(AvState& s, HMEDIAFILE file);
+  // Silence up to `upTo` (output clock) once the audio has ended.
+  void PadWithSilence(AvState& s, int64_t upTo, HMEDIAFILE file);
+  void WritePicture(AvState& s, int64_t out, HMEDIAFILE file);
+  // False when the callback said stop.
+  bool MeasureAndReport(AvState& s);
+  bool ReportVideoOnly(VideoOnlyState& s, MEDIA_FRAME* frame);
+  bool ReportAudioOnly(AudioOnlyState& s);
 
   // The next part name, appended to the target list.
   std::wstring CreateNewClip();

@@ -177,24 +177,39 @@ int ConvThread::svc() {
   return result;
 }
 
-int ConvThread::process() {
-  HMEDIAFILE file = CreateFirstFile(true);
-  if (!file) return MC_RESULT_FAILED;
-  if (m_dBegin > 0) {
-    const double reached = m_pVideo->Seek(m_dBegin, 1);
-    m_pAudio->Seek(reached >= 0 ? reached : m_dBegin);
-  }
-  const double fps = SourceFrameRate();
-  const int64_t total = int64_t(std::trunc(fps * std::max(0.0, m_dConvLength) + 0.5));
-  const int64_t period = std::min<int64_t>(45, std::max<int64_t>(3, total / 7500));
-  const int64_t frameTime = int64_t(std::llround(kSecond / fps));
+// The state of the audio-and-video loop. Times are 100 ns; "source clock"
+// is the decoders' own, "output clock" the file's.
+struct ConvThread::AvState {
+  AvState(double framesPerSecond, double convLength)
+      : fps(framesPerSecond),
+        total(int64_t(std::trunc(fps * std::max(0.0, convLength) + 0.5))),
+        period(std::min<int64_t>(45, std::max<int64_t>(3, total / 7500))),
+        frameTime(int64_t(std::llround(kSecond / fps))) {}
 
+  // The output time of the current picture: its own time moved onto the
+  // audio's clock; an unstamped one follows the last picture.
+  int64_t OutTime() const {
+    if (!video) return kNoTime;
+    if (video->llPTS != kNoTime) return video->llPTS + videoShift;
+    return lastVideoOut == kNoTime ? runningAudio : lastVideoOut + frameTime;
+  }
+  // The output clock after `seconds` of audio in all.
+  void AdvanceAudio(double seconds) {
+    audioSeconds += seconds;
+    runningAudio = int64_t(std::llround(audioSeconds * kSecond)) + avOffset;
+  }
+
+  const double fps;
+  const int64_t total;      // pictures expected
+  const int64_t period;     // a report every `period` pictures
+  const int64_t frameTime;  // one picture
+  MEDIA_FRAME* video = nullptr;  // the current picture
   double position = 0;
   bool audioDone = false, videoDone = false;
   int64_t lastAudioTime = kNoTime;  // source clock: start of the last audio frame
   bool offsetFixed = false;
   int64_t avOffset = 0;
-  double audioSeconds = 0;  // audio written, at each frame's own byte rate
+  double audioSeconds = 0;   // audio written, at each frame's own byte rate
   int64_t runningAudio = 0;  // output clock: end of the audio written
   int64_t videoShift = 0;
   int64_t lastVideoOut = kNoTime;
@@ -205,184 +220,174 @@ int ConvThread::process() {
   int64_t lastIndex = -1;
   double splitStart = 0;
   std::vector<uint8_t> silence;
-  int result = MC_RESULT_DONE;
   MEDIA_FRAME silent{};
+};
 
-  for (;;) {
+bool ConvThread::OpenPartIfDue(HMEDIAFILE& file, bool withAudio) {
+  if (m_nSplitMode != 1 || file) return true;
+  file = CreateFile(CreateNewClip(), true, withAudio);
+  return file != nullptr;
+}
+
+void ConvThread::FeedAudio(AvState& s, HMEDIAFILE file) {
+  const MEDIA_FRAME* video = s.video;
+  while (!s.audioDone) {
+    if (!s.videoDone && video && video->llPTS != kNoTime && s.lastAudioTime != kNoTime &&
+        video->llPTS <= s.lastAudioTime)
+      break;
+    if (LengthReached(s.position)) break;
+    MEDIA_FRAME* audio = m_pAudio->GetNextFrame();
+    const int64_t bps = HasSamples(audio) ? BytesPerSecond(audio) : 0;
+    if (bps <= 0) {
+      s.audioDone = true;
+      break;
+    }
+    const int64_t own = audio->llPTS != kNoTime ? audio->llPTS : s.runningAudio - s.videoShift;
+    if (!s.offsetFixed) {
+      s.offsetFixed = true;
+      s.avOffset = (video && video->llPTS != kNoTime && video->llPTS < own) ? own - video->llPTS : 0;
+      s.runningAudio = s.avOffset;
+    }
+    MEDIA_FRAME copy = *audio;
+    copy.llTimeStamp = copy.llPTS = s.runningAudio - s.partBase;
+    EWWriteAudioData(file, &copy);
+    const double seconds = double(audio->audio.nDataSize) / double(bps);
+    s.position += seconds;
+    s.lastAudioTime = own;
+    s.videoShift = s.runningAudio - own;
+    s.AdvanceAudio(seconds);
+    // After the last picture one frame a pass, so that pause, abort and
+    // progress still work.
+    if (s.videoDone) break;
+  }
+}
+
+void ConvThread::PadWithSilence(AvState& s, int64_t upTo, HMEDIAFILE file) {
+  // Silence up to this picture, measured on the audio written.
+  const int64_t gap = upTo - s.runningAudio;
+  const int rate = m_EncParam.audio.nSampleRate, channels = m_EncParam.audio.nChannels;
+  const int bits = m_EncParam.audio.nBitsPerSample;
+  const int64_t frameBytes = int64_t(channels) * bits / 8;
+  if (gap <= 0 || rate <= 0 || frameBytes <= 0) return;
+  if (s.silence.empty()) s.silence.assign(kSilenceBytes, 0);
+  MEDIA_FRAME& silent = s.silent;
+  silent = MEDIA_FRAME{};
+  silent.nType = MEDIA_FRAME_AUDIO;
+  silent.audio.nSampleRate = rate;
+  silent.audio.nChannels = channels;
+  silent.audio.nBitsPerSample = bits;
+  silent.audio.pData = s.silence.data();
+  silent.audio.nBufferSize = int32_t(s.silence.size());
+  const double bps = double(rate) * double(frameBytes);
+  for (int64_t done = 0; done < gap;) {
+    const int64_t piece = std::min<int64_t>(kSilencePiece, gap - done);
+    const int64_t bytes = std::min<int64_t>(int64_t(s.silence.size()) / frameBytes * frameBytes,
+                                            std::llround(double(piece) * rate / kSecond) * frameBytes);
+    if (bytes <= 0) break;
+    silent.audio.nDataSize = int32_t(bytes);
+    silent.nDuration = int32_t(piece);
+    silent.llTimeStamp = silent.llPTS = s.runningAudio - s.partBase;
+    EWWriteAudioData(file, &silent);
+    s.AdvanceAudio(double(bytes) / bps);
+    done += piece;
+  }
+  s.position += double(gap) / kSecond;
+}
+
+void ConvThread::WritePicture(AvState& s, int64_t out, HMEDIAFILE file) {
+  const MEDIA_FRAME* video = s.video;
+  const int64_t shifted = out - s.partBase;
+  // Written as a copy whose stamps are moved.
+  MEDIA_FRAME copy = *video;
+  copy.llPTS = shifted;
+  copy.llTimeStamp =
+      video->llTimeStamp != kNoTime && video->llPTS != kNoTime ? video->llTimeStamp + (shifted - video->llPTS) : shifted;
+  EWWriteVideoFrame(file, &copy);
+  s.lastVideoOut = out;
+}
+
+bool ConvThread::MeasureAndReport(AvState& s) {
+  Meter& meter = s.meter;
+  const uint32_t now = NowMs();
+  const uint32_t elapsed = now - meter.start, since = now - meter.last;
+  if (since > 1999 || (since > 999 && elapsed < 3000) || s.i >= s.total - 1) {
+    const int64_t k = s.i - 1;
+    int64_t frames = k - s.lastIndex;
+    if (frames == 1 && s.i < 2) frames = 5;
+    if (frames > 0 && since > 0) {
+      meter.remain = double(since) / 1000.0 / double(frames) * double(std::max<int64_t>(0, s.total - k));
+      meter.speed = double(frames) * 1000.0 / double(since) / s.fps;
+    }
+    meter.last = now;
+    s.lastIndex = k;
+  }
+  const bool reportTime = ((s.i - 1) % s.period == 0) || s.i >= s.total - 1;
+  if (!m_pCallback || !reportTime || (s.videoDone && s.audioDone)) return true;
+  MC_PROGRESS_INFO info = Record(s.position, s.video, elapsed, meter.remain, meter.speed);
+  return Report(info);
+}
+
+void ConvThread::SeekToBegin(bool withAudio) {
+  if (m_dBegin <= 0) return;
+  const double reached = m_pVideo->Seek(m_dBegin, 1);
+  if (withAudio) m_pAudio->Seek(reached >= 0 ? reached : m_dBegin);
+}
+
+int ConvThread::process() {
+  HMEDIAFILE file = CreateFirstFile(true);
+  if (!file) return MC_RESULT_FAILED;
+  SeekToBegin(true);
+  AvState s(SourceFrameRate(), m_dConvLength);
+  int result = MC_RESULT_DONE;
+  for (;; ++s.i) {
     if (!WaitWhilePaused()) {
       result = MC_RESULT_ABORTED;
       break;
     }
-    if (LengthReached(position) || (audioDone && videoDone)) break;
-    if (m_nSplitMode == 1 && !file) {
-      file = CreateFile(CreateNewClip(), true, true);
-      if (!file) {
+    if (LengthReached(s.position) || (s.audioDone && s.videoDone)) break;
+    if (!file) {
+      if (!OpenPartIfDue(file, true)) {
         result = MC_RESULT_FAILED;
         break;
       }
-      partPending = true;
+      s.partPending = true;
     }
-    MEDIA_FRAME* video = videoDone ? nullptr : m_pVideo->GetFrame();
-    if (!video) videoDone = true;
-    // The output time of this picture: its own time moved onto the audio's
-    // clock; an unstamped one follows the last picture.
-    auto outTime = [&]() -> int64_t {
-      if (!video) return kNoTime;
-      if (video->llPTS != kNoTime) return video->llPTS + videoShift;
-      return lastVideoOut == kNoTime ? runningAudio : lastVideoOut + frameTime;
-    };
-    if (partPending) {
-      partBase = video ? outTime() : runningAudio;
-      partPending = false;
+    s.video = s.videoDone ? nullptr : m_pVideo->GetFrame();
+    if (!s.video) s.videoDone = true;
+    if (s.partPending) {
+      s.partBase = s.video ? s.OutTime() : s.runningAudio;
+      s.partPending = false;
     }
-
-    while (!audioDone) {
-      if (!videoDone && video && video->llPTS != kNoTime && lastAudioTime != kNoTime && video->llPTS <= lastAudioTime)
-        break;
-      if (LengthReached(position)) break;
-      MEDIA_FRAME* audio = m_pAudio->GetNextFrame();
-      const int64_t bps = HasSamples(audio) ? BytesPerSecond(audio) : 0;
-      if (bps <= 0) {
-        audioDone = true;
-        break;
-      }
-      const int64_t own = audio->llPTS != kNoTime ? audio->llPTS : runningAudio - videoShift;
-      if (!offsetFixed) {
-        offsetFixed = true;
-        avOffset = (video && video->llPTS != kNoTime && video->llPTS < own) ? own - video->llPTS : 0;
-        runningAudio = avOffset;
-      }
-      MEDIA_FRAME copy = *audio;
-      copy.llTimeStamp = copy.llPTS = runningAudio - partBase;
-      EWWriteAudioData(file, &copy);
-      position += double(audio->audio.nDataSize) / double(bps);
-      lastAudioTime = own;
-      videoShift = runningAudio - own;
-      audioSeconds += double(audio->audio.nDataSize) / double(bps);
-      runningAudio = int64_t(std::llround(audioSeconds * kSecond)) + avOffset;
-      // After the last picture one frame a pass, so that pause, abort and
-      // progress still work.
-      if (videoDone) break;
+    FeedAudio(s, file);
+    const int64_t videoOut = s.OutTime();
+    if (s.audioDone && !s.videoDone && s.video)
+      PadWithSilence(s, videoOut, file);
+    else if (s.audioDone && !s.video)
+      s.position += 1.0 / s.fps;
+    if (!s.videoDone && s.video) WritePicture(s, videoOut, file);
+    if (!MeasureAndReport(s)) {
+      result = MC_RESULT_STOPPED;
+      break;
     }
-
-    const int64_t videoOut = outTime();
-    if (audioDone && !videoDone && video) {
-      // Silence up to this picture, measured on the audio written.
-      const int64_t gap = videoOut - runningAudio;
-      if (gap > 0) {
-        const int rate = m_EncParam.audio.nSampleRate, channels = m_EncParam.audio.nChannels;
-        const int bits = m_EncParam.audio.nBitsPerSample;
-        const int64_t frameBytes = int64_t(channels) * bits / 8;
-        if (rate > 0 && frameBytes > 0) {
-          if (silence.empty()) silence.assign(kSilenceBytes, 0);
-          silent = MEDIA_FRAME{};
-          silent.nType = MEDIA_FRAME_AUDIO;
-          silent.audio.nSampleRate = rate;
-          silent.audio.nChannels = channels;
-          silent.audio.nBitsPerSample = bits;
-          silent.audio.pData = silence.data();
-          silent.audio.nBufferSize = int32_t(silence.size());
-          const double bps = double(rate) * double(frameBytes);
-          for (int64_t done = 0; done < gap;) {
-            const int64_t piece = std::min<int64_t>(kSilencePiece, gap - done);
-            const int64_t bytes =
-                std::min<int64_t>(int64_t(silence.size()) / frameBytes * frameBytes,
-                                  std::llround(double(piece) * rate / kSecond) * frameBytes);
-            if (bytes <= 0) break;
-            silent.audio.nDataSize = int32_t(bytes);
-            silent.nDuration = int32_t(piece);
-            silent.llTimeStamp = silent.llPTS = runningAudio - partBase;
-            EWWriteAudioData(file, &silent);
-            audioSeconds += double(bytes) / bps;
-            runningAudio = int64_t(std::llround(audioSeconds * kSecond)) + avOffset;
-            done += piece;
-          }
-          position += double(gap) / kSecond;
-        }
-      }
-    } else if (audioDone && !video) {
-      position += 1.0 / fps;
-    }
-
-    if (!videoDone && video) {
-      const int64_t shifted = videoOut - partBase;
-      // Written as a copy whose stamps are moved.
-      MEDIA_FRAME copy = *video;
-      copy.llPTS = shifted;
-      copy.llTimeStamp = video->llTimeStamp != kNoTime && video->llPTS != kNoTime
-                             ? video->llTimeStamp + (shifted - video->llPTS)
-                             : shifted;
-      EWWriteVideoFrame(file, &copy);
-      lastVideoOut = videoOut;
-    }
-
-    const uint32_t now = NowMs();
-    const uint32_t elapsed = now - meter.start, since = now - meter.last;
-    if (since > 1999 || (since > 999 && elapsed < 3000) || i >= total - 1) {
-      const int64_t k = i - 1;
-      int64_t frames = k - lastIndex;
-      if (frames == 1 && i < 2) frames = 5;
-      if (frames > 0 && since > 0) {
-        meter.remain = double(since) / 1000.0 / double(frames) * double(std::max<int64_t>(0, total - k));
-        meter.speed = double(frames) * 1000.0 / double(since) / fps;
-      }
-      meter.last = now;
-      lastIndex = k;
-    }
-    const bool reportTime = ((i - 1) % period == 0) || i >= total - 1;
-    if (m_pCallback && reportTime && (!videoDone || !audioDone)) {
-      MC_PROGRESS_INFO info = Record(position, video, elapsed, meter.remain, meter.speed);
-      if (!Report(info)) {
-        result = MC_RESULT_STOPPED;
-        break;
-      }
-    }
-    if (!videoDone) videoDone = m_pVideo->Forward(1) < 1;
-
-    if (SplitDue(position, splitStart)) {
+    if (!s.videoDone) s.videoDone = m_pVideo->Forward(1) < 1;
+    if (SplitDue(s.position, s.splitStart)) {
       if (CloseFile(file, false) != 0) {
         result = MC_RESULT_FAILED;
         break;
       }
-      splitStart = position;
+      s.splitStart = s.position;
     }
-    ++i;
   }
-  return End(file, result, position, meter.speed, meter.Elapsed());
+  return End(file, result, s.position, s.meter.speed, s.meter.Elapsed());
 }
 
-int ConvThread::process_video_only() {
-  HMEDIAFILE file = CreateFirstFile(false);
-  if (!file) return MC_RESULT_FAILED;
-  if (m_dBegin > 0) m_pVideo->Seek(m_dBegin, 1);
-  const double fps = SourceFrameRate();
-  const int64_t frameTime = int64_t(std::llround(kSecond / fps));
+// Each part of a video-only conversion starts at 0 from its own first
+// stamped picture.
+struct ConvThread::VideoOnlyState {
+  explicit VideoOnlyState(double framesPerSecond) : fps(framesPerSecond), frameTime(int64_t(std::llround(kSecond / fps))) {}
 
-  double position = 0;
-  int64_t firstTime = kNoTime;
-  bool offsetPending = true;  // each part starts at 0 from its own first picture
-  int64_t offsetFirst = 0, offsetSecond = 0;
-  int64_t lastOut = kNoTime;
-  double splitStart = 0;
-  Meter meter;
-  double measuredPosition = 0;
-  uint32_t lastReport = meter.start;
-  int result = MC_RESULT_DONE;
-  for (;;) {
-    if (!WaitWhilePaused()) {
-      result = MC_RESULT_ABORTED;
-      break;
-    }
-    MEDIA_FRAME* frame = m_pVideo->GetFrame();
-    if (!frame) break;
-    if (LengthReached(position)) break;
-    if (m_nSplitMode == 1 && !file) {
-      file = CreateFile(CreateNewClip(), true, false);
-      if (!file) {
-        result = MC_RESULT_FAILED;
-        break;
-      }
-    }
+  // A copy of the picture with the part's stamps.
+  MEDIA_FRAME Restamped(const MEDIA_FRAME* frame) {
     const bool stamped = frame->llPTS != kNoTime;
     if (offsetPending && stamped) {
       offsetFirst = frame->llTimeStamp != kNoTime ? frame->llTimeStamp : frame->llPTS;
@@ -397,42 +402,109 @@ int ConvThread::process_video_only() {
     } else {
       copy.llPTS = copy.llTimeStamp = lastOut == kNoTime ? 0 : lastOut + frameTime;
     }
-    EWWriteVideoFrame(file, &copy);
     lastOut = copy.llPTS;
-    if (stamped) {
-      if (firstTime == kNoTime) firstTime = frame->llPTS;
-      position = double(frame->llPTS - firstTime) / kSecond;
-    } else {
+    return copy;
+  }
+  void Advance(const MEDIA_FRAME* frame) {
+    if (frame->llPTS == kNoTime) {
       position += 1.0 / fps;
+      return;
     }
-    const uint32_t now = NowMs();
-    if (now - meter.last > 999) {
-      meter.speed = 1000.0 * (position - measuredPosition) / double(now - meter.last);
-      meter.last = now;
-      measuredPosition = position;
+    if (firstTime == kNoTime) firstTime = frame->llPTS;
+    position = double(frame->llPTS - firstTime) / kSecond;
+  }
+
+  const double fps;
+  const int64_t frameTime;
+  double position = 0;
+  int64_t firstTime = kNoTime;
+  bool offsetPending = true;
+  int64_t offsetFirst = 0, offsetSecond = 0;
+  int64_t lastOut = kNoTime;
+  double splitStart = 0;
+  Meter meter;
+  double measuredPosition = 0;
+  uint32_t lastReport = meter.start;
+};
+
+bool ConvThread::ReportVideoOnly(VideoOnlyState& s, MEDIA_FRAME* frame) {
+  Meter& meter = s.meter;
+  const uint32_t now = NowMs();
+  if (now - meter.last > 999) {
+    meter.speed = 1000.0 * (s.position - s.measuredPosition) / double(now - meter.last);
+    meter.last = now;
+    s.measuredPosition = s.position;
+  }
+  if (!m_pCallback || now - s.lastReport <= 79) return true;
+  meter.remain = meter.speed > 0 ? (m_dConvLength - s.position) / meter.speed : 0;
+  const bool copyFormat = m_EncParam.dwFileFormat == FourCC("COPY");
+  MC_PROGRESS_INFO info =
+      Record(s.position, copyFormat ? nullptr : frame, now - meter.start, meter.remain, meter.speed);
+  s.lastReport = now;
+  return Report(info);
+}
+
+int ConvThread::process_video_only() {
+  HMEDIAFILE file = CreateFirstFile(false);
+  if (!file) return MC_RESULT_FAILED;
+  SeekToBegin(false);
+  VideoOnlyState s(SourceFrameRate());
+  int result = MC_RESULT_DONE;
+  for (;;) {
+    if (!WaitWhilePaused()) {
+      result = MC_RESULT_ABORTED;
+      break;
     }
-    if (m_pCallback && now - lastReport > 79) {
-      meter.remain = meter.speed > 0 ? (m_dConvLength - position) / meter.speed : 0;
-      const bool copyFormat = m_EncParam.dwFileFormat == FourCC("COPY");
-      MC_PROGRESS_INFO info = Record(position, copyFormat ? nullptr : frame, now - meter.start, meter.remain,
-                                     meter.speed);
-      if (!Report(info)) {
-        result = MC_RESULT_STOPPED;
-        break;
-      }
-      lastReport = now;
+    MEDIA_FRAME* frame = m_pVideo->GetFrame();
+    if (!frame || LengthReached(s.position)) break;
+    if (!OpenPartIfDue(file, false)) {
+      result = MC_RESULT_FAILED;
+      break;
+    }
+    MEDIA_FRAME copy = s.Restamped(frame);
+    EWWriteVideoFrame(file, &copy);
+    s.Advance(frame);
+    if (!ReportVideoOnly(s, frame)) {
+      result = MC_RESULT_STOPPED;
+      break;
     }
     if (m_pVideo->Forward(1) <= 0) break;
-    if (SplitDue(position, splitStart)) {
+    if (SplitDue(s.position, s.splitStart)) {
       if (CloseFile(file, false) != 0) {
         result = MC_RESULT_FAILED;
         break;
       }
-      offsetPending = true;  // taken from the next part's own first picture
-      splitStart = position;
+      s.offsetPending = true;  // taken from the next part's own first picture
+      s.splitStart = s.position;
     }
   }
-  return End(file, result, position, meter.speed, meter.Elapsed());
+  return End(file, result, s.position, s.meter.speed, s.meter.Elapsed());
+}
+
+// Speed, remaining time and the reports of an audio-only conversion.
+struct ConvThread::AudioOnlyState {
+  double position = 0, measuredPosition = 0;
+  int64_t samples = 0, reportedSamples = 0;
+  int64_t i = 0;
+  Meter meter;
+};
+
+bool ConvThread::ReportAudioOnly(AudioOnlyState& s) {
+  Meter& meter = s.meter;
+  const uint32_t now = NowMs();
+  const uint32_t elapsed = now - meter.start, since = now - meter.last;
+  if (since > 1999 || (since > 999 && elapsed < 3000) || s.i <= 1) {
+    if (since > 0) {
+      meter.speed = (s.position - s.measuredPosition) / (double(since) / 1000.0);
+      meter.remain = meter.speed > 0 ? (m_dConvLength - s.position) / meter.speed : 0;
+    }
+    meter.last = now;
+    s.measuredPosition = s.position;
+  }
+  if (!m_pCallback || (s.i - 1) % 30 != 0 || s.samples - s.reportedSamples <= 1000) return true;
+  MC_PROGRESS_INFO info = Record(s.position, nullptr, elapsed, meter.remain, meter.speed);
+  s.reportedSamples = s.samples;
+  return Report(info);
 }
 
 int ConvThread::process_audio_only() {
@@ -447,49 +519,26 @@ int ConvThread::process_audio_only() {
     return MC_RESULT_FAILED;
   }
   m_pAudio->Seek(m_dBegin);
-  double position = 0, measuredPosition = 0;
-  int64_t samples = 0, reportedSamples = 0;
-  int64_t i = 0;
-  Meter meter;
+  AudioOnlyState s;
   int result = MC_RESULT_DONE;
-  for (;;) {
+  for (;; ++s.i) {
     if (!WaitWhilePaused()) {
       result = MC_RESULT_ABORTED;
       break;
     }
     MEDIA_FRAME* frame = m_pAudio->GetNextFrame();
     const int64_t bps = HasSamples(frame) ? BytesPerSecond(frame) : 0;
-    if (bps <= 0) break;
-    if (LengthReached(position)) break;
-    if (frame->llPTS == kNoTime) {
-      // Unstamped: the time of the bytes written before it.
-      MEDIA_FRAME copy = *frame;
-      copy.llPTS = copy.llTimeStamp = std::llround((m_dBegin + position) * kSecond);
-      EWWriteAudioData(file, &copy);
-    } else {
-      EWWriteAudioData(file, frame);
+    if (bps <= 0 || LengthReached(s.position)) break;
+    MEDIA_FRAME copy = *frame;
+    // Unstamped: the time of the bytes written before it.
+    if (frame->llPTS == kNoTime) copy.llPTS = copy.llTimeStamp = std::llround((m_dBegin + s.position) * kSecond);
+    EWWriteAudioData(file, &copy);
+    if (frame->audio.nBitsPerSample >= 8) s.samples += frame->audio.nDataSize / (frame->audio.nBitsPerSample / 8);
+    s.position += double(frame->audio.nDataSize) / double(bps);
+    if (!ReportAudioOnly(s)) {
+      result = MC_RESULT_STOPPED;
+      break;
     }
-    if (frame->audio.nBitsPerSample >= 8) samples += frame->audio.nDataSize / (frame->audio.nBitsPerSample / 8);
-    position += double(frame->audio.nDataSize) / double(bps);
-    const uint32_t now = NowMs();
-    const uint32_t elapsed = now - meter.start, since = now - meter.last;
-    if (since > 1999 || (since > 999 && elapsed < 3000) || i <= 1) {
-      if (since > 0) {
-        meter.speed = (position - measuredPosition) / (double(since) / 1000.0);
-        meter.remain = meter.speed > 0 ? (m_dConvLength - position) / meter.speed : 0;
-      }
-      meter.last = now;
-      measuredPosition = position;
-    }
-    if (m_pCallback && (i - 1) % 30 == 0 && samples - reportedSamples > 1000) {
-      MC_PROGRESS_INFO info = Record(position, nullptr, elapsed, meter.remain, meter.speed);
-      if (!Report(info)) {
-        result = MC_RESULT_STOPPED;
-        break;
-      }
-      reportedSamples = samples;
-    }
-    ++i;
   }
-  return End(file, result, position, meter.speed, meter.Elapsed());
+  return End(file, result, s.position, s.meter.speed, s.meter.Elapsed());
 }

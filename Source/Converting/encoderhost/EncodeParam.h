@@ -22,7 +22,15 @@ struct VideoParam {
   int32_t nInterpolation;
   int32_t nAspectX;  // display aspect; 0 means 4:3
   int32_t nAspectY;
-  uint8_t reserved[8];
+  uint8_t reserved[8];  // [0]: VIDEO_FIELDS_*, the rest 0
+};
+
+// reserved[0] of VideoParam: the field order of interlaced pictures encoded
+// as they are; 0 codes progressive pictures.
+enum : uint8_t {
+  VIDEO_FIELDS_PROGRESSIVE = 0,
+  VIDEO_FIELDS_TOP_FIRST = 1,
+  VIDEO_FIELDS_BOTTOM_FIRST = 2,
 };
 
 struct AudioParam {

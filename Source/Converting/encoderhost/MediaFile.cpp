@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Deinterlace.h"
 #include "LogClient.h"
 #include "PortTypes.h"
 #include "PortUtils.h"
@@ -134,6 +135,36 @@ const MEDIA_FRAME* MediaFile::GetResizeFrame(const MEDIA_FRAME* f) {
   return &m_ResizeFrame;
 }
 
+const MEDIA_FRAME* MediaFile::Deinterlaced(const MEDIA_FRAME* f) {
+  const int flags = f->video.nReserved;
+  const YUVImage& in = f->video.image;
+  if (!(flags & MEDIA_PICTURE_INTERLACED) || in.nHeight == m_EncParam.video.nHeight) return f;
+  const int w = in.nWidth, h = in.nHeight, cw = (w + 1) / 2, ch = (h + 1) / 2;
+  const size_t Y = size_t(w) * size_t(h), C = size_t(cw) * size_t(ch);
+  m_fields.resize(Y + 2 * C);
+  uint8_t* y = m_fields.data();
+  uint8_t* u = y + Y;
+  uint8_t* v = u + C;
+  for (int r = 0; r < h; ++r) memcpy(y + size_t(r) * w, in.pY + size_t(r) * in.nPitchY, size_t(w));
+  for (int r = 0; r < ch; ++r) {
+    memcpy(u + size_t(r) * cw, in.pU + size_t(r) * in.nPitchU, size_t(cw));
+    memcpy(v + size_t(r) * cw, in.pV + size_t(r) * in.nPitchV, size_t(cw));
+  }
+  m_FieldsFrame = *f;
+  YUVImage& out = m_FieldsFrame.video.image;
+  out.pY = y;
+  out.pU = u;
+  out.pV = v;
+  out.pA = nullptr;
+  out.nPitchY = w;
+  out.nPitchU = out.nPitchV = cw;
+  // The first field is kept, the other interpolated from it.
+  const bool topFirst = (flags & MEDIA_PICTURE_TOP_FIELD_FIRST) != 0;
+  DeinterlaceImage(&m_FieldsFrame, topFirst ? DEINTERLACE_BLEND_ODD : DEINTERLACE_BLEND_EVEN);
+  m_FieldsFrame.video.nReserved = 0;
+  return &m_FieldsFrame;
+}
+
 int MediaFile::_WriteVideoFrame(const MEDIA_FRAME* f) {
   const int result = m_PluginMgr.WriteVideoFrame(f);
   m_llLastVideoTime = f->llTimeStamp;
@@ -152,7 +183,7 @@ int MediaFile::WriteVideoFrame(const MEDIA_FRAME* f) {
   // encoders read target-sized planes.
   const YUVImage& img = f->video.image;
   if (img.nWidth != m_fitWidth || img.nHeight != m_fitHeight) SetupFit(img.nWidth, img.nHeight);
-  if (!m_picture.empty()) f = GetResizeFrame(f);
+  if (!m_picture.empty()) f = GetResizeFrame(Deinterlaced(f));
   const double rate = m_EncParam.video.dFrameRate;
   int result = 0;
   if (m_PluginMgr.KeepsTiming()) {

@@ -33,6 +33,9 @@ class MediaFile {
 
  private:
   const MEDIA_FRAME* GetResizeFrame(const MEDIA_FRAME* frame);
+  // An interlaced picture whose height changes, with its second field
+  // made from its first: scaling would mix the two fields' instants.
+  const MEDIA_FRAME* Deinterlaced(const MEDIA_FRAME* frame);
   const MEDIA_FRAME* GetResampleFrame(const MEDIA_FRAME* frame);
   int _WriteVideoFrame(const MEDIA_FRAME* frame);
   int _WriteAudioData(const MEDIA_FRAME* frame);
@@ -46,6 +49,8 @@ class MediaFile {
   std::unique_ptr<CAudioConverter> m_pConverter;
   std::vector<int16_t> m_convBuffer;
   MEDIA_FRAME m_ResizeFrame{};
+  MEDIA_FRAME m_FieldsFrame{};
+  std::vector<uint8_t> m_fields;  // packed Y, U, V of m_FieldsFrame
   MEDIA_FRAME m_ResampleFrame{};
   std::vector<uint8_t> m_picture;  // 40-byte header, then Y, V, U
   EncodeParam m_EncParam{};

@@ -41,18 +41,35 @@ int AudioSimulation::Open(double seconds, int rate, int channels, int bits) {
   const int byteRate = m_pInfo->audioInfo.nBytesPerSecond;
   m_pFrame->nDuration = byteRate > 0 ? int32_t(std::lround(kBytesPerFrame * 1e7 / byteRate)) : 0;
   m_pFrame->llTimeStamp = m_pFrame->llPTS = 0;
+  m_llEnd = int64_t(seconds * 1e7);
+  m_bAnchorPending = m_pPictures != nullptr;
   return 1;
+}
+
+void AudioSimulation::Anchor() {
+  m_bAnchorPending = false;
+  const MEDIA_FRAME* picture = m_pPictures ? m_pPictures->GetFrame() : nullptr;
+  if (!picture || picture->llPTS < 0) return;
+  // The frame about to be delivered starts with the picture; the end moves
+  // with it.
+  const int64_t shift = picture->llPTS - m_pFrame->nDuration - m_pFrame->llTimeStamp;
+  m_pFrame->llTimeStamp += shift;
+  m_pFrame->llPTS = m_pFrame->llTimeStamp;
+  m_llEnd += shift;
 }
 
 double AudioSimulation::Seek(double seconds) {
   if (!m_pFrame) return 0;
   m_pFrame->llTimeStamp = m_pFrame->llPTS = int64_t(seconds * 1e7 + 0.5);
+  m_llEnd = int64_t(m_dDuration * 1e7);
+  m_bAnchorPending = m_pPictures != nullptr;
   return seconds;
 }
 
 MEDIA_FRAME* AudioSimulation::GetNextFrame() {
   if (!m_pFrame) return nullptr;
-  if (m_pFrame->llTimeStamp > int64_t(m_dDuration * 1e7)) return nullptr;
+  if (m_bAnchorPending) Anchor();
+  if (m_pFrame->llTimeStamp > m_llEnd) return nullptr;
   m_pFrame->llTimeStamp += m_pFrame->nDuration;
   m_pFrame->llPTS = m_pFrame->llTimeStamp;
   return m_pFrame;

@@ -46,6 +46,55 @@ int SetOfEntry(CDvdData& doc, const CMainMenuItem& menu, int entry) {
   return -1;
 }
 
+// Where a title plays in its title set: the set, the title (one per page of
+// the set, from 1) and the chapter (one per converted file, from 1).
+struct TitlePlace {
+  int set = -1;
+  int title = 0;
+  int chapter = 0;
+  // The number a main menu button leaves in g1 for the set's first menu,
+  // which starts the place; 0 for the set's first title and chapter.
+  int code = 0;
+};
+
+TitlePlace PlaceOfTitle(CDvdData& doc, int entry) {
+  TitlePlace place;
+  for (size_t t = 0; t < doc.m_vecTitlesets.size(); ++t) {
+    int code = 0;
+    const std::vector<MENUPAGE_ITEM>& pages = doc.m_vecTitlesets[t].m_vecPages;
+    for (size_t k = 0; k < pages.size(); ++k) {
+      int chapter = 0;
+      for (int32_t id : pages[k].vecSlides) {
+        const TITLE_ITEM* title = doc.GetTitle(id);
+        const bool converted = title && !title->strOutFile.empty();
+        if (converted) ++chapter;
+        if (converted) ++code;
+        if (id != entry) continue;
+        place.set = int(t);
+        place.title = int(k) + 1;
+        place.chapter = std::max(1, chapter);
+        place.code = converted && code > 1 ? code : 0;
+        return place;
+      }
+    }
+  }
+  return place;
+}
+
+// The set's first menu starts the title and chapter a main menu button
+// asked for in g1, and clears it for the next visit.
+std::wstring TitleChoice(CDvdData& doc, int set) {
+  std::wstring pre;
+  for (int id = 0; id < int(doc.m_vecTitles.size()); ++id) {
+    const TitlePlace place = PlaceOfTitle(doc, id);
+    if (place.set != set || place.code == 0) continue;
+    wchar_t line[128];
+    swprintf(line, 128, L" if (g2 == %d) jump title %d chapter %d;", place.code, place.title, place.chapter);
+    pre += line;
+  }
+  return pre.empty() ? pre : L"g2 = g1; g1 = 0;" + pre;
+}
+
 DiscPlan MakePlan(CDvdData& doc, bool startMovie) {
   DiscPlan plan;
   plan.S = startMovie ? 1 : 0;
@@ -78,9 +127,16 @@ std::wstring ButtonCommand(CDvdData& doc, const DiscPlan& plan, int p, const SPU
     const int set = SetOfEntry(doc, *plan.menu, entry);
     return set < 0 ? std::wstring() : Command(L"jump titleset %d menu;", set + 1);
   };
-  if (button.nEntry >= 0)
-    return size_t(button.nEntry) < page.vecSlides.size() ? toSet(page.vecSlides[size_t(button.nEntry)])
-                                                          : std::wstring();
+  if (button.nEntry >= 0) {
+    if (size_t(button.nEntry) >= page.vecSlides.size()) return std::wstring();
+    const int entry = page.vecSlides[size_t(button.nEntry)];
+    const TitlePlace place = plan.menu->m_bTitlesAsChildren ? PlaceOfTitle(doc, entry) : TitlePlace();
+    if (place.set < 0 || place.code == 0) return toSet(entry);
+    // A title past its set's first starts from the set's first menu.
+    wchar_t text[128];
+    swprintf(text, 128, L"g1 = %d; jump titleset %d menu;", place.code, place.set + 1);
+    return text;
+  }
   switch (button.nBtnType) {
     case BTN_PREV:
       return Command(L"jump menu %d;", plan.S + p);
@@ -203,10 +259,13 @@ int CDvdBuilder::MakeMutiTitlesetXml() {
     void** titleset = xml.AddNode(root, L"titleset");
     void** menus = xml.AddNode(titleset, L"menus");
     video(menus);
+    const std::wstring choice = plan.menu && plan.menu->m_bTitlesAsChildren ? TitleChoice(doc, t) : L"";
     for (int k = 1; k <= set.GetPageCount(); ++k) {
       wchar_t jump[128];
       swprintf(jump, 128, L"jump title %d chapter %d;", k, 1);
-      text(xml.AddNode(menus, L"pgc"), L"post", jump);
+      void** pgc = xml.AddNode(menus, L"pgc");
+      if (k == 1 && !choice.empty()) text(pgc, L"pre", choice);
+      text(pgc, L"post", jump);
     }
     void** titles = xml.AddNode(titleset, L"titles");
     video(titles);

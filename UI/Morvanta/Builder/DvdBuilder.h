@@ -120,6 +120,14 @@ class CDvdBuilder : public BaseThread {
   // Converts one source into the build folder's "mpgs/" + outName, with
   // its "Converting file" text numbered `number`.
   int ConvertOne(TITLE_ITEM& title, const std::wstring& outName, int number);
+  // The steps of ConvertFile.
+  // The title's sound through its volume, or silence from its first picture
+  // (saying why when the source's sound cannot be decoded).
+  void OpenTitleSound(const TITLE_ITEM& title, const StreamInfo& video, const EncodeParam& param);
+  void ApplyTitleEdits(TITLE_ITEM& title, const StreamInfo& video);
+  // Starts the engine and waits for it; 0 when the whole title was written.
+  int RunConversion(TITLE_ITEM& title, const EncodeParam& param);
+  void ReleaseConversion();
 
   std::wstring m_szFolder;
   CDvdData* m_pDvdData = nullptr;

@@ -28,23 +28,6 @@ constexpr int64_t kSilentClip = 200000000;  // 20 s without music
 constexpr int kSilenceBytes = 4096;
 constexpr double kMotionRate = 29.97;
 
-// Sources, their processors and the music: released in one place whatever
-// way the clip ends.
-struct ClipSources {
-  std::vector<VideoDecoder*> decoders;
-  std::vector<VideoDecoder*> motion;
-  AudioDecoder* musicDecoder = nullptr;
-  AudioDecoder* music = nullptr;
-  ~ClipSources() {
-    for (VideoDecoder* p : motion)
-      if (p) PCVideoRelease(p);
-    for (VideoDecoder* d : decoders)
-      if (d) VDRelease(d);
-    if (music) PCAudioRelease(music);
-    if (musicDecoder) ADRelease(musicDecoder);
-  }
-};
-
 struct FrameHolder {
   MEDIA_FRAME* frame = nullptr;
   ~FrameHolder() {
@@ -60,6 +43,39 @@ void ToPlanes(const QImage& argb, MEDIA_FRAME* frame) {
 }
 
 }  // namespace
+
+// Sources, their processors and the music: released in one place whatever
+// way the clip ends.
+struct CDvdMenu::ClipSources {
+  std::vector<VideoDecoder*> decoders;
+  std::vector<VideoDecoder*> motion;
+  AudioDecoder* musicDecoder = nullptr;
+  AudioDecoder* music = nullptr;
+  bool Motion() const {
+    return std::any_of(motion.begin(), motion.end(), [](VideoDecoder* p) { return p; });
+  }
+  ~ClipSources() {
+    for (VideoDecoder* p : motion)
+      if (p) PCVideoRelease(p);
+    for (VideoDecoder* d : decoders)
+      if (d) VDRelease(d);
+    if (music) PCAudioRelease(music);
+    if (musicDecoder) ADRelease(musicDecoder);
+  }
+};
+
+// What the clip is made of: the encode settings, the pictures' and the
+// sound's descriptions, the picture and the silence written.
+struct CDvdMenu::ClipFormat {
+  EncodeParam param{};
+  xVideoInfo video{};
+  xAudioInfo audio{};
+  int64_t frameDuration = 0;
+  int64_t musicBytesPerSecond = 0;
+  std::vector<uint8_t> silence;
+  MEDIA_FRAME silent{};
+  FrameHolder picture;
+};
 
 int CDvdMenu::Init(int width, int height) {
   m_nWidth = width;
@@ -126,140 +142,158 @@ int CDvdMenu::GeneratePng() {
   return 0;
 }
 
-int CDvdMenu::GenerateMpg() {
-  SendMsg(BUILD_EV_MENU_TEXT, QStringLiteral("Generating Menu mpg files... "));
+void CDvdMenu::OpenMotionSources(ClipSources& src) {
   const MENUDATA_PARAM& page = *m_pParam;
-  ClipSources src;
-  if (!page.vecRects.empty() && page.vecMotionSources.size() == page.vecRects.size()) {
-    for (const std::wstring& path : page.vecMotionSources) {
-      VideoDecoder* d = path.empty() ? nullptr : VDInit(path.c_str(), nullptr, nullptr, 0);
-      if (!d) SendMsg(BUILD_EV_MENU_TEXT, QStringLiteral("open mpg file failed."));
-      src.decoders.push_back(d);
-      src.motion.push_back(d ? PCVideoInit(d, nullptr, kMotionRate, false) : nullptr);
-    }
+  if (page.vecRects.empty() || page.vecMotionSources.size() != page.vecRects.size()) return;
+  for (const std::wstring& path : page.vecMotionSources) {
+    VideoDecoder* d = path.empty() ? nullptr : VDInit(path.c_str(), nullptr, nullptr, 0);
+    if (!d) SendMsg(BUILD_EV_MENU_TEXT, QStringLiteral("open mpg file failed."));
+    src.decoders.push_back(d);
+    src.motion.push_back(d ? PCVideoInit(d, nullptr, kMotionRate, false) : nullptr);
   }
-  const bool motion = std::any_of(src.motion.begin(), src.motion.end(), [](VideoDecoder* p) { return p; });
+}
 
-  EncodeParam param{};
-  CDvdBuilder::GetDvdEncParam(param);
-  xVideoInfo video{};
-  video.nWidth = param.video.nWidth;
-  video.nHeight = param.video.nHeight;
-  video.dFrameRate = 1.0;
-  video.dwCompression = param.video.dwInputFormat;
-  video.nBitCount = param.video.nBitCount;
-  xAudioInfo audio{};
-  audio.nSampleRate = param.audio.nSampleRate;
-  audio.nChannels = param.audio.nChannels;
-  audio.nBitsPerSample = param.audio.nBitsPerSample;
-  audio.nBytesPerSecond = audio.nSampleRate * audio.nChannels * audio.nBitsPerSample / 8;
+void CDvdMenu::DescribeClip(ClipFormat& f) {
+  CDvdBuilder::GetDvdEncParam(f.param);
+  f.video.nWidth = f.param.video.nWidth;
+  f.video.nHeight = f.param.video.nHeight;
+  f.video.dFrameRate = 1.0;
+  f.video.dwCompression = f.param.video.dwInputFormat;
+  f.video.nBitCount = f.param.video.nBitCount;
+  f.audio.nSampleRate = f.param.audio.nSampleRate;
+  f.audio.nChannels = f.param.audio.nChannels;
+  f.audio.nBitsPerSample = f.param.audio.nBitsPerSample;
+  f.audio.nBytesPerSecond = f.audio.nSampleRate * f.audio.nChannels * f.audio.nBitsPerSample / 8;
+}
 
-  if (page.strGroundAudio.size() >= 3) {
-    src.musicDecoder = ADInit(page.strGroundAudio.c_str(), nullptr, nullptr, 0);
-    if (src.musicDecoder)
-      src.music = PCAudioInit(src.musicDecoder, param.audio.nSampleRate, param.audio.nChannels,
-                              param.audio.nBitsPerSample, 0);
-    const StreamInfo* info = src.music ? src.music->GetStreamInfo() : nullptr;
-    if (src.music && info && info->audioInfo.nBytesPerSecond > 0) {
-      audio = info->audioInfo;
-      src.music->Seek(page.dMusicBegin);
-    } else if (src.music) {
-      // A sound that cannot be described cannot be timed: silence instead.
-      PCAudioRelease(src.music);
-      src.music = nullptr;
-    }
+void CDvdMenu::OpenMusic(ClipSources& src, ClipFormat& f) {
+  const MENUDATA_PARAM& page = *m_pParam;
+  if (page.strGroundAudio.size() < 3) return;
+  src.musicDecoder = ADInit(page.strGroundAudio.c_str(), nullptr, nullptr, 0);
+  if (src.musicDecoder)
+    src.music = PCAudioInit(src.musicDecoder, f.param.audio.nSampleRate, f.param.audio.nChannels,
+                            f.param.audio.nBitsPerSample, 0);
+  const StreamInfo* info = src.music ? src.music->GetStreamInfo() : nullptr;
+  if (src.music && info && info->audioInfo.nBytesPerSecond > 0) {
+    f.audio = info->audioInfo;
+    src.music->Seek(page.dMusicBegin);
+  } else if (src.music) {
+    // A sound that cannot be described cannot be timed: silence instead.
+    PCAudioRelease(src.music);
+    src.music = nullptr;
   }
+}
 
-  HMEDIAFILE file = EWCreateMediaFile(m_strSrcMpg.c_str(), &param, &video, &audio);
-  if (!file) {
-    SendMsg(BUILD_EV_MENU_TEXT, QStringLiteral("Create mpg file failed."));
-    Log(L"Create mpg file failed.\r\n");
-    return -1;
-  }
-
-  std::vector<uint8_t> silence(kSilenceBytes, 0);
-  MEDIA_FRAME silent{};
+bool CDvdMenu::PrepareFrames(ClipFormat& f) {
+  f.silence.assign(kSilenceBytes, 0);
+  MEDIA_FRAME& silent = f.silent;
   silent.nType = MEDIA_FRAME_AUDIO;
-  silent.audio.nSampleRate = audio.nSampleRate;
+  silent.audio.nSampleRate = f.audio.nSampleRate;
   silent.audio.nChannels = 2;
-  silent.audio.nBitsPerSample = audio.nBitsPerSample;
-  silent.audio.pData = silence.data();
+  silent.audio.nBitsPerSample = f.audio.nBitsPerSample;
+  silent.audio.pData = f.silence.data();
   silent.audio.nDataSize = kSilenceBytes;
   silent.audio.nBufferSize = kSilenceBytes;
-  const int64_t silentBytesPerSecond = int64_t(audio.nSampleRate) * 2 * audio.nBitsPerSample / 8;
+  const int64_t silentBytesPerSecond = int64_t(f.audio.nSampleRate) * 2 * f.audio.nBitsPerSample / 8;
   silent.nDuration = silentBytesPerSecond > 0 ? int32_t(int64_t(kSilenceBytes) * 10000000 / silentBytesPerSecond) : 0;
+  f.musicBytesPerSecond = int64_t(f.audio.nSampleRate) * f.audio.nChannels * f.audio.nBitsPerSample / 8;
+  f.picture.frame = CreateYV12Frame(f.param.video.nWidth, f.param.video.nHeight, false, true);
+  if (!f.picture.frame || silent.nDuration <= 0) return false;
+  f.frameDuration = int64_t(1e7 / f.param.video.dFrameRate + 0.5);
+  f.picture.frame->nDuration = int32_t(f.frameDuration);
+  return true;
+}
 
-  FrameHolder picture;
-  picture.frame = CreateYV12Frame(param.video.nWidth, param.video.nHeight, false, true);
-  if (!picture.frame || silent.nDuration <= 0) {
-    EWCloseMediaFile(file, nullptr, nullptr);
-    return -1;
+int64_t CDvdMenu::ClipLength(const ClipSources& src) const {
+  if (!src.music) return kSilentClip;
+  double seconds = m_pParam->dMusicLength;
+  if (!(seconds > 0)) {
+    const StreamInfo* info = src.music->GetStreamInfo();
+    seconds = info ? info->dDuration : 0;
   }
-  const int64_t frameDuration = int64_t(1e7 / param.video.dFrameRate + 0.5);
-  picture.frame->nDuration = int32_t(frameDuration);
+  return int64_t(seconds * 1e7 + 0.5);
+}
 
-  int64_t length = kSilentClip;
-  if (src.music) {
-    double seconds = page.dMusicLength;
-    if (!(seconds > 0)) {
-      const StreamInfo* info = src.music->GetStreamInfo();
-      seconds = info ? info->dDuration : 0;
+int64_t CDvdMenu::WriteClipAudio(ClipSources& src, ClipFormat& f, HMEDIAFILE file, int64_t ta) {
+  if (!src.music) {
+    f.silent.llTimeStamp = f.silent.llPTS = ta;
+    EWWriteAudioData(file, &f.silent);
+    return f.silent.nDuration;
+  }
+  MEDIA_FRAME* music = src.music->GetNextFrame();
+  if (!music || music->audio.nDataSize <= 0 || f.musicBytesPerSecond <= 0) return 0;
+  MEDIA_FRAME copy = *music;
+  copy.llTimeStamp = copy.llPTS = ta;
+  copy.nDuration = int32_t(int64_t(music->audio.nDataSize) * 10000000 / f.musicBytesPerSecond);
+  if (copy.nDuration <= 0) return 0;
+  EWWriteAudioData(file, &copy);
+  const MENUDATA_PARAM& page = *m_pParam;
+  if (page.dMusicLength > 0.01 && src.music->GetOffset() >= page.dMusicBegin + page.dMusicLength)
+    src.music->Seek(page.dMusicBegin);
+  return copy.nDuration;
+}
+
+bool CDvdMenu::ComposeMotion(ClipSources& src, MEDIA_FRAME* picture, long long& pts) {
+  const MENUDATA_PARAM& page = *m_pParam;
+  QImage canvas = m_imgBackground.copy();
+  {
+    QPainter painter(&canvas);
+    for (size_t i = 0; i < src.motion.size(); ++i) {
+      VideoDecoder* p = src.motion[i];
+      if (!p) continue;
+      const FRMAE_IMAGE frame = i < page.vecFrameImages.size() ? page.vecFrameImages[i] : FRMAE_IMAGE();
+      if (!MapNextFrame(painter, page.vecRects[i], p, pts, frame)) return false;
+      if (p->Forward(1) <= 0) p->Seek(0.0, 1);
     }
-    length = int64_t(seconds * 1e7 + 0.5);
   }
-  const int64_t musicBytesPerSecond = int64_t(audio.nSampleRate) * audio.nChannels * audio.nBitsPerSample / 8;
-  const int encodeShare = int(m_nProgressRange * m_dMpgShare);
+  ToPlanes(canvas, picture);
+  BuilderShowYUVImage(m_pPreview, &picture->video.image);
+  return true;
+}
 
+void CDvdMenu::EncodeClip(ClipSources& src, ClipFormat& f, HMEDIAFILE file) {
+  const int64_t length = ClipLength(src);
+  const int encodeShare = int(m_nProgressRange * m_dMpgShare);
+  const bool motion = src.Motion();
+  MEDIA_FRAME* picture = f.picture.frame;
   // Without motion every picture is the same: converted once.
-  if (!motion) ToPlanes(m_imgBackground, picture.frame);
+  if (!motion) ToPlanes(m_imgBackground, picture);
   long long pts = 0;
   int64_t ta = 0, tv = 0;
   for (;;) {
     if (Aborted()) break;
     if (length > 0) ReportProgress(m_nProgressBase + int(std::min(ta, length) * encodeShare / length));
     if (ta > length) break;
-    if (src.music) {
-      MEDIA_FRAME* f = src.music->GetNextFrame();
-      if (!f || f->audio.nDataSize <= 0 || musicBytesPerSecond <= 0) break;
-      MEDIA_FRAME copy = *f;
-      copy.llTimeStamp = copy.llPTS = ta;
-      copy.nDuration = int32_t(int64_t(f->audio.nDataSize) * 10000000 / musicBytesPerSecond);
-      if (copy.nDuration <= 0) break;
-      EWWriteAudioData(file, &copy);
-      ta += copy.nDuration;
-      if (page.dMusicLength > 0.01 && src.music->GetOffset() >= page.dMusicBegin + page.dMusicLength)
-        src.music->Seek(page.dMusicBegin);
-    } else {
-      silent.llTimeStamp = silent.llPTS = ta;
-      EWWriteAudioData(file, &silent);
-      ta += silent.nDuration;
-    }
+    const int64_t written = WriteClipAudio(src, f, file, ta);
+    if (written <= 0) break;
+    ta += written;
     if (ta < tv) continue;
-    if (motion) {
-      QImage canvas = m_imgBackground.copy();
-      bool ended = false;
-      {
-        QPainter painter(&canvas);
-        for (size_t i = 0; i < src.motion.size() && !ended; ++i) {
-          VideoDecoder* p = src.motion[i];
-          if (!p) continue;
-          const FRMAE_IMAGE frame = i < page.vecFrameImages.size() ? page.vecFrameImages[i] : FRMAE_IMAGE();
-          if (!MapNextFrame(painter, page.vecRects[i], p, pts, frame)) {
-            ended = true;
-            break;
-          }
-          if (p->Forward(1) <= 0) p->Seek(0.0, 1);
-        }
-      }
-      if (ended) break;
-      ToPlanes(canvas, picture.frame);
-      BuilderShowYUVImage(m_pPreview, &picture.frame->video.image);
-    }
-    picture.frame->nType = MEDIA_FRAME_VIDEO;
-    picture.frame->llTimeStamp = picture.frame->llPTS = tv;
-    EWWriteVideoFrame(file, picture.frame);
-    tv += frameDuration;
+    if (motion && !ComposeMotion(src, picture, pts)) break;
+    picture->nType = MEDIA_FRAME_VIDEO;
+    picture->llTimeStamp = picture->llPTS = tv;
+    EWWriteVideoFrame(file, picture);
+    tv += f.frameDuration;
   }
+}
+
+int CDvdMenu::GenerateMpg() {
+  SendMsg(BUILD_EV_MENU_TEXT, QStringLiteral("Generating Menu mpg files... "));
+  ClipSources src;
+  OpenMotionSources(src);
+  ClipFormat f;
+  DescribeClip(f);
+  OpenMusic(src, f);
+  HMEDIAFILE file = EWCreateMediaFile(m_strSrcMpg.c_str(), &f.param, &f.video, &f.audio);
+  if (!file) {
+    SendMsg(BUILD_EV_MENU_TEXT, QStringLiteral("Create mpg file failed."));
+    Log(L"Create mpg file failed.\r\n");
+    return -1;
+  }
+  if (!PrepareFrames(f)) {
+    EWCloseMediaFile(file, nullptr, nullptr);
+    return -1;
+  }
+  EncodeClip(src, f, file);
   // A clip that did not finish cannot be a menu.
   if (!EWCloseMediaFile(file, nullptr, nullptr) && !Aborted()) {
     SendMsg(BUILD_EV_MENU_TEXT, QStringLiteral("Create mpg file failed."));

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "EncoderHost.h"
 #include "MenuModel.h"
 #include "MsgEvent.h"
 
 class QPainter;
+class QRect;
 class VideoDecoder;
 
 class CDvdMenu {
@@ -53,6 +55,12 @@ class CDvdMenu {
   // The page's buttons as the sub-picture description lists them.
   static std::vector<SPU_BUTTON> MakeSpuButtons(const MENUDATA_PARAM& page, int width, int height);
   static const wchar_t* ButtonText(int32_t type);
+  // A text button's colours in the three layers: the text stands out from
+  // the background under it, and the select and action colours from it.
+  struct ButtonColours {
+    uint32_t normal, select, action;
+  };
+  static ButtonColours TextButtonColours(const MENUDATA_PARAM& page, const QImage& background, const QRect& area);
 
   const std::wstring& SrcMpg() const { return m_strSrcMpg; }
   const std::wstring& OutMpg() const { return m_strOutMpg; }
@@ -60,7 +68,22 @@ class CDvdMenu {
   bool ImageBackground() const { return m_bImageBackground; }
 
  private:
+  struct ClipSources;
+  struct ClipFormat;
   bool Aborted() const { return m_bAbort.load(); }
+  // The steps of GenerateMpg.
+  void OpenMotionSources(ClipSources& src);
+  static void DescribeClip(ClipFormat& f);
+  void OpenMusic(ClipSources& src, ClipFormat& f);
+  // The silence and the picture frame; false when they cannot be made.
+  static bool PrepareFrames(ClipFormat& f);
+  int64_t ClipLength(const ClipSources& src) const;
+  // The audio of one step at `ta`; its duration, 0 when the music ended.
+  int64_t WriteClipAudio(ClipSources& src, ClipFormat& f, HMEDIAFILE file, int64_t ta);
+  // The background with every thumbnail's next picture, into the frame;
+  // false when a source has no picture.
+  bool ComposeMotion(ClipSources& src, MEDIA_FRAME* picture, long long& pts);
+  void EncodeClip(ClipSources& src, ClipFormat& f, HMEDIAFILE file);
   void ReportProgress(int value);
   bool WriteDescription(const std::wstring& path, const std::vector<SPU_BUTTON>& buttons) const;
 

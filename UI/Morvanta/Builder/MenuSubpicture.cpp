@@ -5,9 +5,12 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "DvdBuilder.h"
 #include "DvdMenu.h"
@@ -43,7 +46,51 @@ tagRECT EvenRows(const tagRECT& r, int height) {
   return e;
 }
 
+// The largest bold font, up to 25 points, in which the text fits the box.
+QFont FittingFont(const QString& text, const QSize& box) {
+  QFont font(QStringLiteral("Times"), 25, QFont::Bold, false);
+  for (int points = 25; points > 4; --points) {
+    font.setPointSize(points);
+    const QRect ink = QFontMetrics(font).boundingRect(QRect(QPoint(0, 0), box), Qt::AlignCenter, text);
+    if (ink.width() <= box.width() - 2 && ink.height() <= box.height()) break;
+  }
+  return font;
+}
+
+int Luma(uint32_t argb) { return (299 * qRed(argb) + 587 * qGreen(argb) + 114 * qBlue(argb)) / 1000; }
+
+// Colours a viewer tells apart: at least this far in every channel sum.
+bool FarApart(uint32_t a, uint32_t b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) >= 120;
+}
+
 }  // namespace
+
+CDvdMenu::ButtonColours CDvdMenu::TextButtonColours(const MENUDATA_PARAM& page, const QImage& background,
+                                                    const QRect& area) {
+  // Light text on a dark background, dark on a light one.
+  int64_t sum = 0, count = 0;
+  for (int y = area.top(); y <= area.bottom(); y += 2)
+    for (int x = area.left(); x <= area.right(); x += 2) {
+      sum += Luma(background.pixel(x, y));
+      ++count;
+    }
+  const bool dark = count == 0 || sum / count < 128;
+  ButtonColours c;
+  c.normal = dark ? 0xFFFFFFFFu : 0xFF000000u;
+  // The page's colours, opaque, when they differ from the text and from
+  // each other; otherwise ones that do.
+  c.select = 0xFF000000u | page.argbSelect;
+  if (!FarApart(c.select, c.normal)) c.select = dark ? 0xFFFFD200u : 0xFF0050C8u;
+  c.action = 0xFF000000u | page.argbHighlight;
+  if (!FarApart(c.action, c.normal) || !FarApart(c.action, c.select)) {
+    for (uint32_t candidate : {0xFF30E030u, 0xFFE03030u, 0xFF3060FFu}) {
+      c.action = candidate;
+      if (FarApart(candidate, c.normal) && FarApart(candidate, c.select)) break;
+    }
+  }
+  return c;
+}
 
 const wchar_t* CDvdMenu::ButtonText(int32_t type) {
   switch (type) {
@@ -92,9 +139,13 @@ int CDvdMenu::AddImgButton(const tagRECT& rect) {
 int CDvdMenu::AddTextButton(const wchar_t* text, const tagRECT& rect) {
   const tagRECT r = ClipToPage(rect, m_imgStill.width(), m_imgStill.height());
   if (IsEmpty(r) || !text || !*text) return 1;
-  QFont font(QStringLiteral("Times"), 25, QFont::Bold, false);
   const QRect area(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  for (QImage* layer : {&m_imgStill, &m_imgSelect, &m_imgHighlight}) {
+  const QString label = QString::fromWCharArray(text);
+  const QFont font = FittingFont(label, area.size());
+  const ButtonColours colours = TextButtonColours(*m_pParam, m_imgBackground, area);
+  const std::pair<QImage*, uint32_t> layers[] = {
+      {&m_imgStill, colours.normal}, {&m_imgSelect, colours.select}, {&m_imgHighlight, colours.action}};
+  for (const auto& [layer, colour] : layers) {
     const QRgb before = layer->pixel(r.left, r.top);
     {
       QPainter p(layer);
@@ -102,12 +153,13 @@ int CDvdMenu::AddTextButton(const wchar_t* text, const tagRECT& rect) {
       p.setClipRect(area);
       p.setFont(font);
       p.setPen(QColor(0, 0, 0, 255));
-      p.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QString::fromWCharArray(text));
+      p.drawText(area, Qt::AlignCenter, label);
     }
+    // The anti-aliased text leaves exactly one colour on the layer.
     for (int y = r.top; y < r.bottom; ++y) {
       auto* line = reinterpret_cast<uint32_t*>(layer->scanLine(y));
       for (int x = r.left; x < r.right; ++x)
-        if (line[x] != before) line[x] = 0xFF000000u;
+        if (line[x] != before) line[x] = colour;
     }
   }
   return 1;

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "DvdBuilder.h"
 #include "LogClient.h"
 #include "DecoderHub/MediaFrame.h"
+#include "PortUtils.h"
 #include "PreviewCalls.h"
 
 namespace {
@@ -184,82 +186,96 @@ int CDvdBuilder::ConvertMpgFiles() {
   return result;
 }
 
-int CDvdBuilder::ConvertFile(TITLE_ITEM* title) {
-  int result = 0;
-  VideoProcessInfo& edit = title->EditInfo;
-  DecParam request{};
-  request.nProgramID = title->ConvInfo.nProgram;
-  request.nStreamID = title->ConvInfo.nStreamId;
-  request.nSubPicStreamID = title->ConvInfo.nSubpicId;
-  m_pAudioDecoder = ADInit(title->strFileName.c_str(), &request, nullptr, 0);
-  request.nStreamID = 0;
-  request.nSubPicStreamID = 0;
-  m_pVideoDecoder = VDInit(title->strFileName.c_str(), &request, nullptr, 0);
-  EncodeParam param{};
-  const StreamInfo* videoInfo = m_pVideoDecoder ? m_pVideoDecoder->GetStreamInfo() : nullptr;
-  if (!videoInfo) {
-    result = -1;  // a file without video cannot become a title
-  } else {
-    GetDvdEncParam(param);
-    if (m_pAudioDecoder) {
-      m_pAudioProc = PCAudioInit(m_pAudioDecoder, 0, 0, 0, 0);
-    } else {
-      auto* silence = new AudioSimulation();
-      silence->Open(videoInfo->dDuration, param.audio.nSampleRate, param.audio.nChannels,
-                    param.audio.nBitsPerSample);
-      m_pAudioProc = silence;
-      m_bSilentAudio = true;
-    }
-    m_pVideoProc = PCVideoInit(m_pVideoDecoder, nullptr, -1.0, false);
-    if (!m_pVideoProc || !m_pAudioProc) result = -1;
+namespace {
+
+// The first sound stream the media information lists, as "name" or
+// "name (description)"; empty without sound.
+QString SoundOf(const std::wstring& path) {
+  MEDIA_FILE_INFO* info = GetMediaInfo(path.c_str(), 0);
+  QString sound;
+  for (int p = 0; info && p < info->nProgramCount && sound.isEmpty(); ++p) {
+    const ProgramInfo& program = info->pPrograms[p];
+    if (program.nAudioCount <= 0 || !program.pAudioStreams) continue;
+    const StreamInfo& s = program.pAudioStreams[0];
+    sound = QString::fromWCharArray(s.szCodecName).trimmed();
+    if (sound.isEmpty()) sound = QString::fromWCharArray(FourCCTextW(s.dwFourCC).text).trimmed();
+    if (sound.isEmpty()) sound = QStringLiteral("sound");
   }
-  if (result == 0) {
-    PCSetCropRect(m_pVideoProc, &edit.rtCrop);
-    PCSetVideoBrightness(m_pVideoProc, edit.nBrightness);
-    PCSetContrast(m_pVideoProc, edit.nConstract);
-    PCSetVideoSaturation(m_pVideoProc, edit.nSaturation);
-    PCSetExFilterFlag(m_pVideoProc, uint32_t(edit.nFilter));
-    PCSetVideoDeintelace(m_pVideoProc, DEINTERLACE_STYLE(edit.nDeinterlacing));
-    if (edit.bWatermark && !edit.imgWatermark.isNull()) {
-      m_imgWatermark = edit.imgWatermark;
-      if (edit.nImgWidth == 0) edit.nImgWidth = m_imgWatermark.width();
-      if (edit.nImgHeight == 0) edit.nImgHeight = m_imgWatermark.height();
-      tagBITMAPINFO info{};
-      GetBitmapInfo(&info.bmiHeader, m_imgWatermark);
-      const tagFRECT place =
-          WatermarkPlace(edit, title->ConvInfo.nRefWidth, title->ConvInfo.nRefHeight, videoInfo->videoInfo.nWidth,
-                         videoInfo->videoInfo.nHeight, m_imgWatermark.width(), m_imgWatermark.height());
-      PCSetUserWatermarkImage(m_pVideoProc, &info, m_imgWatermark.constBits(), &place, edit.nOpacity, 0);
-    }
-    m_hConvert = MCCreate(m_pVideoProc, m_pAudioProc);
-    if (!m_hConvert) result = -1;
+  if (info) ReleaseMediaInfo(info);
+  return sound;
+}
+
+}  // namespace
+
+void CDvdBuilder::OpenTitleSound(const TITLE_ITEM& title, const StreamInfo& video, const EncodeParam& param) {
+  if (m_pAudioDecoder) {
+    m_pAudioProc = PCAudioInit(m_pAudioDecoder, 0, 0, 0, 0);
+    if (m_pAudioProc) PCSetVolum(m_pAudioProc, title.EditInfo.nVolume);
+    return;
   }
-  if (result == 0) {
-    BuilderSetDisplayResizeMode(m_pPreview, edit.nZoom == 5 ? 1 : edit.nZoom);
-    MCSetOutputFile(m_hConvert, title->strOutFile.c_str());
-    MCSetEncodeParam(m_hConvert, &param);
-    const double begin = edit.dTrimBegin;
-    double length = edit.dTrimEnd - edit.dTrimBegin;
-    if (!(length >= 0.001)) length = title->ConvInfo.dDuration - edit.dTrimBegin;
-    m_nEngineResult = -1;
-    result = MCStart(m_hConvert, begin, length, nullptr, &_ConvertProc, this);
+  const QString sound = SoundOf(title.strFileName);
+  if (!sound.isEmpty()) {
+    const QString name = QFileInfo(QString::fromStdWString(title.strFileName)).fileName();
+    const QString text = QStringLiteral("The sound of \"%1\" (%2) cannot be decoded: the title is silent.")
+                             .arg(name, sound);
+    Log((QStringLiteral("ConvertFile: ") + text + QStringLiteral(" [%1]").arg(QString::fromStdWString(title.strFileName)))
+            .toStdWString()
+            .c_str());
+    SendMsg(BUILD_EV_CONVERT_FILE_TEXT, text);
   }
-  if (result == 0 && m_hConvert) {
-    bool aborted = false;
-    while (MCWait(m_hConvert, 10) == int(kWaitTimeout)) {
-      if (Aborted()) {
-        MCStop(m_hConvert, 0, 0);
-        aborted = true;
-        break;
-      }
-    }
-    if (aborted) {
+  auto* silence = new AudioSimulation();
+  silence->Follow(m_pVideoDecoder);
+  silence->Open(video.dDuration, param.audio.nSampleRate, param.audio.nChannels, param.audio.nBitsPerSample);
+  m_pAudioProc = silence;
+  m_bSilentAudio = true;
+}
+
+void CDvdBuilder::ApplyTitleEdits(TITLE_ITEM& title, const StreamInfo& video) {
+  VideoProcessInfo& edit = title.EditInfo;
+  PCSetCropRect(m_pVideoProc, &edit.rtCrop);
+  PCSetVideoBrightness(m_pVideoProc, edit.nBrightness);
+  PCSetContrast(m_pVideoProc, edit.nConstract);
+  PCSetVideoSaturation(m_pVideoProc, edit.nSaturation);
+  PCSetExFilterFlag(m_pVideoProc, uint32_t(edit.nFilter));
+  PCSetVideoDeintelace(m_pVideoProc, DEINTERLACE_STYLE(edit.nDeinterlacing));
+  if (!edit.bWatermark || edit.imgWatermark.isNull()) return;
+  m_imgWatermark = edit.imgWatermark;
+  if (edit.nImgWidth == 0) edit.nImgWidth = m_imgWatermark.width();
+  if (edit.nImgHeight == 0) edit.nImgHeight = m_imgWatermark.height();
+  tagBITMAPINFO info{};
+  GetBitmapInfo(&info.bmiHeader, m_imgWatermark);
+  const tagFRECT place = WatermarkPlace(edit, title.ConvInfo.nRefWidth, title.ConvInfo.nRefHeight,
+                                        video.videoInfo.nWidth, video.videoInfo.nHeight, m_imgWatermark.width(),
+                                        m_imgWatermark.height());
+  PCSetUserWatermarkImage(m_pVideoProc, &info, m_imgWatermark.constBits(), &place, edit.nOpacity, 0);
+}
+
+int CDvdBuilder::RunConversion(TITLE_ITEM& title, const EncodeParam& param) {
+  const VideoProcessInfo& edit = title.EditInfo;
+  BuilderSetDisplayResizeMode(m_pPreview, edit.nZoom == 5 ? 1 : edit.nZoom);
+  MCSetOutputFile(m_hConvert, title.strOutFile.c_str());
+  MCSetEncodeParam(m_hConvert, &param);
+  const double begin = edit.dTrimBegin;
+  // Without a trim end the title runs to the source's last picture: the
+  // media information's length is only an estimate.
+  double length = edit.dTrimEnd - edit.dTrimBegin;
+  if (!(length >= 0.001)) length = 0;
+  m_nEngineResult = -1;
+  int result = MCStart(m_hConvert, begin, length, nullptr, &_ConvertProc, this);
+  if (result != 0) return result;
+  while (MCWait(m_hConvert, 10) == int(kWaitTimeout)) {
+    if (Aborted()) {
+      MCStop(m_hConvert, 0, 0);
       MCWait(m_hConvert, WAIT_INFINITE);
-    } else if (m_nEngineResult != 0 || !IsRegularFile(title->strOutFile, false)) {
-      // Only the engine's own result tells a whole title from a half one.
-      result = -1;
+      return 0;
     }
   }
+  // Only the engine's own result tells a whole title from a half one.
+  if (m_nEngineResult != 0 || !IsRegularFile(title.strOutFile, false)) result = -1;
+  return result;
+}
+
+void CDvdBuilder::ReleaseConversion() {
   if (m_hConvert) MCDestroy(m_hConvert);
   m_hConvert = nullptr;
   // The effect library frees only its own processors.
@@ -276,5 +292,49 @@ int CDvdBuilder::ConvertFile(TITLE_ITEM* title) {
   if (m_pVideoDecoder) VDRelease(m_pVideoDecoder);
   m_pVideoDecoder = nullptr;
   m_imgWatermark = QImage();
+}
+
+namespace {
+
+// A source of interlaced pictures at the disc's size and rate is encoded
+// interlaced in its own field order; scaled or re-timed pictures, and
+// pictures the title deinterlaces, are progressive.
+uint8_t KeptFieldOrder(VideoDecoder* source, const StreamInfo& video, const EncodeParam& param, int deinterlace) {
+  if (deinterlace >= DEINTERLACE_DOUBLE_EVEN && deinterlace <= DEINTERLACE_BLEND_EVEN) return VIDEO_FIELDS_PROGRESSIVE;
+  const MEDIA_FRAME* first = source ? source->GetFrame() : nullptr;
+  if (!IsYV12Picture(first) || !(first->video.nReserved & MEDIA_PICTURE_INTERLACED)) return VIDEO_FIELDS_PROGRESSIVE;
+  const YUVImage& img = first->video.image;
+  const bool sameSize = img.nWidth == param.video.nWidth && img.nHeight == param.video.nHeight;
+  const bool sameRate = std::abs(video.videoInfo.dFrameRate - param.video.dFrameRate) < 0.01;
+  if (!sameSize || !sameRate) return VIDEO_FIELDS_PROGRESSIVE;
+  return (first->video.nReserved & MEDIA_PICTURE_TOP_FIELD_FIRST) ? VIDEO_FIELDS_TOP_FIRST : VIDEO_FIELDS_BOTTOM_FIRST;
+}
+
+}  // namespace
+
+int CDvdBuilder::ConvertFile(TITLE_ITEM* title) {
+  DecParam request{};
+  request.nProgramID = title->ConvInfo.nProgram;
+  request.nStreamID = title->ConvInfo.nStreamId;
+  request.nSubPicStreamID = title->ConvInfo.nSubpicId;
+  m_pAudioDecoder = ADInit(title->strFileName.c_str(), &request, nullptr, 0);
+  request.nStreamID = 0;
+  request.nSubPicStreamID = 0;
+  m_pVideoDecoder = VDInit(title->strFileName.c_str(), &request, nullptr, 0);
+  const StreamInfo* videoInfo = m_pVideoDecoder ? m_pVideoDecoder->GetStreamInfo() : nullptr;
+  int result = -1;  // a file without video cannot become a title
+  if (videoInfo) {
+    EncodeParam param{};
+    GetDvdEncParam(param);
+    param.video.reserved[0] = KeptFieldOrder(m_pVideoDecoder, *videoInfo, param, title->EditInfo.nDeinterlacing);
+    OpenTitleSound(*title, *videoInfo, param);
+    m_pVideoProc = PCVideoInit(m_pVideoDecoder, nullptr, -1.0, false);
+    if (m_pVideoProc && m_pAudioProc) {
+      ApplyTitleEdits(*title, *videoInfo);
+      m_hConvert = MCCreate(m_pVideoProc, m_pAudioProc);
+    }
+    if (m_hConvert) result = RunConversion(*title, param);
+  }
+  ReleaseConversion();
   return result;
 }

@@ -87,6 +87,7 @@ void* CreateEncoder(uint32_t fourcc, const EncodeParam* p) {
   s.nHeight = h;
   SampleAspect(*p, &s.nSarNum, &s.nSarDen);
   s.nIntraDcBits = 8;
+  s.nFieldOrder = p->video.reserved[0];
   e->coder = mpegOutVideoNew(&s);
   if (!e->coder || mpegOutVideoInit(e->coder, e->fifo) != 0) {
     if (e->coder) printf("mpegOutVideoInit fails.\n");

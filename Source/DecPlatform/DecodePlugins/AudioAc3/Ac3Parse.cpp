@@ -14,10 +14,11 @@ void parse_ac3(const unsigned char* data, int count, xAudioInfo* info, int* bitr
   int flags = 0, rate = 0, rateBits = 0;
   if (a52_syncinfo(header, &flags, &rate, &rateBits) <= 0) rate = rateBits = 0;
   if (rate != 0) {
+    // The stream as coded; the decoder object reports the stereo it delivers.
     info->nSampleRate = rate;
-    info->nChannels = 2;
+    info->nChannels = A52ChannelCount(flags);
     info->nBitsPerSample = 16;
-    info->nBytesPerSecond = rate * 4;
+    info->nBytesPerSecond = rate * info->nChannels * 2;
   }
   if (bitrate && rateBits != 0) *bitrate = rateBits;
 }

@@ -77,6 +77,7 @@ void CopyVideoFrame(MEDIA_FRAME* dst, const MEDIA_FRAME* src, bool copyTimes) {
     dst->llPTS = src->llPTS;
     dst->nDuration = src->nDuration;
   }
+  dst->video.nReserved = src->video.nReserved;  // the field structure
   const YUVImage& s = src->video.image;
   YUVImage& d = dst->video.image;
   // Sizes come from the destination; never read rows the source lacks.

@@ -34,10 +34,17 @@ struct YUVImage {
   int32_t nPitchV;
 };
 
+// Bits of a picture's nReserved: how its two fields were taken. Zero for a
+// progressive picture, or when the decoder does not tell.
+enum {
+  MEDIA_PICTURE_INTERLACED = 1,
+  MEDIA_PICTURE_TOP_FIELD_FIRST = 2,
+};
+
 struct MEDIA_VIDEO_PICTURE {  // media type 2, kind 1
   int32_t nKind;
   YUVImage image;
-  int32_t nReserved;  // zero
+  int32_t nReserved;  // MEDIA_PICTURE_* bits
   int32_t bKeyFrame;  // 1 for an intra-coded picture
 };
 

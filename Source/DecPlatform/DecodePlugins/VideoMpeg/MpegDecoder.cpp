@@ -265,6 +265,12 @@ MEDIA_FRAME* MpegDecoder::Display(const mpeg2_info_t* info) {
   if (!shown.decoded) return nullptr;
 
   m_frame.video.bKeyFrame = CodingType(pic) == PIC_FLAG_CODING_TYPE_I ? 1 : 0;
+  // A frame picture of two fields from different instants.
+  const bool interlaced =
+      !(seq->flags & SEQ_FLAG_PROGRESSIVE_SEQUENCE) && !(pic->flags & PIC_FLAG_PROGRESSIVE_FRAME);
+  m_frame.video.nReserved =
+      interlaced ? MEDIA_PICTURE_INTERLACED | ((pic->flags & PIC_FLAG_TOP_FIELD_FIRST) ? MEDIA_PICTURE_TOP_FIELD_FIRST : 0)
+                 : 0;
   // libmpeg2's buffers are laid out at the coded size: rows are
   // coded-width (and chroma-width) bytes apart, whatever the picture width.
   YUVImage& img = m_frame.video.image;

@@ -32,6 +32,22 @@
 
 namespace {
 
+// An MPEG video header whose 18-bit rate has every bit set tells a variable
+// rate, not 104857 kbit/s.
+constexpr int32_t kMpegVariableBitRate = 0x3FFFF * 400;
+
+void DropVariableRateMarkers(MEDIA_FILE_INFO* info) {
+  for (int32_t p = 0; p < info->nProgramCount; ++p) {
+    ProgramInfo& program = info->pPrograms[p];
+    for (int32_t i = 0; i < program.nVideoCount; ++i) {
+      StreamInfo& v = program.pVideoStreams[i];
+      const bool mpeg = v.dwFourCC == FourCC("MP1V") || v.dwFourCC == FourCC("MP2V");
+      if (mpeg && v.nBitrate == kMpegVariableBitRate) v.nBitrate = 0;
+    }
+  }
+}
+
+
 const TsStreamType kStreamTypes[] = {
     {0x00, FourCC("    "), 0, "", ""},
     {0x01, FourCC("MP1V"), AV_STREAM_TYPE_VIDEO, "MPEG-1 Video", "ISO/IEC 11172 Video"},
@@ -559,6 +575,7 @@ MEDIA_FILE_INFO* Probe::Run(int* packetSize, int* startOffset) {
   ParameterPass();
   ReleaseParseContexts();
   const double estimate = GetAvgLength(m_reader, m_info, m_size, m_offset, 1.0, nullptr);
+  DropVariableRateMarkers(m_info);
 
   m_info->nBitrate = 0;
   for (int32_t p = 0; p < m_info->nProgramCount; ++p) {

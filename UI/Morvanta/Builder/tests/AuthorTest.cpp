@@ -409,6 +409,37 @@ INSTANTIATE_TEST_SUITE_P(
                             "Dvd builder failed (exit status 0). "}),
     [](const testing::TestParamInfo<Failing>& i) { return std::string(i.param.name); });
 
+// Listed as children, every title of a page starts from its own entry,
+// also the second title of a title set (its second chapter).
+TEST_F(Author, TitlesAsChildrenStartTheirOwnTitle) {
+  CDvdData doc;
+  doc.SetVideoParam(1, 2);
+  doc.SetEncodeParam(4000000, 192000);
+  doc.EnableMainMenu(1);
+  for (int t = 0; t < 3; ++t) {
+    TitleDescriptor d;
+    d.ConvInfo.dDuration = kSeconds;
+    doc.AddTitle(mvtest::WidePath(Source(true)).c_str(), &d);
+  }
+  doc.AddTitleToTitleset(0, 0);
+  doc.AddTitleToTitleset(0, 1);
+  doc.AddTitleToTitleset(1, 2);
+  doc.GetMainMenu()->SetProgramCountPerPage(2);
+  doc.GetMainMenu()->SetTitlesAsChildren(1);
+  CDvdBuilder b;
+  ASSERT_EQ(Build(doc, b), 0) << receiver->Texts(21).back().toStdString();
+  KeepDisc();
+  const MENUPAGE_ITEM& first = *doc.GetMainMenu()->GetPage(0);
+  ASSERT_EQ(first.vecSlides.size(), 2u);
+  auto press = [&](int entry) { return std::to_string(ButtonNumber(first, entry, 0)); };
+  EXPECT_EQ(Walk(target, {press(0)}), "M1 T1 M1 END");
+  EXPECT_EQ(Walk(target, {press(1)}), "M1 T1c2 M1 END");
+  const MENUPAGE_ITEM& second = *doc.GetMainMenu()->GetPage(1);
+  EXPECT_EQ(Walk(target, {std::to_string(ButtonNumber(first, -1, BTN_NEXT)),
+                          std::to_string(ButtonNumber(second, 0, 0))}),
+            "M1 M2 T2 M2 END");
+}
+
 TEST_F(Author, EarlierDiscIsKept) {
   MarkingStandIn();
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(VideoTs())));

@@ -3,6 +3,7 @@
 // and prints what it reached, one token per program chain started:
 //   M<pgc>        a video manager menu      S<pgc>        a title set menu
 //   T<title>      a title                   STOP          playback ended
+//   T<title>c<n>  a title entered at its chapter n (n > 1)
 //   END           the script ran out at a menu
 //   LIMIT         the step limit was reached (the disc loops)
 // Script tokens: a button number to press, or "w" to wait at that menu.
@@ -37,7 +38,7 @@ std::string Where(dvdnav_t* nav, ifo_handle_t* vmg) {
   int32_t title = 0, pgcn = 0, pgn = 0, part = 0;
   if (dvdnav_is_domain_vts(nav)) {
     dvdnav_current_title_info(nav, &title, &part);
-    return "T" + std::to_string(title);
+    return "T" + std::to_string(title) + (part > 1 ? "c" + std::to_string(part) : "");
   }
   if (dvdnav_current_title_program(nav, &title, &pgcn, &pgn) != DVDNAV_STATUS_OK && dvdnav_is_domain_vmgm(nav)) {
     const pci_t* pci = dvdnav_get_current_nav_pci(nav);
@@ -48,6 +49,14 @@ std::string Where(dvdnav_t* nav, ifo_handle_t* vmg) {
     return "S" + std::to_string(pgcn);
   }
   return "FP";
+}
+
+// The chain being played, told apart from the one before.
+std::string Chain(dvdnav_t* nav) {
+  int32_t title = 0, pgcn = 0, pgn = 0;
+  dvdnav_current_title_program(nav, &title, &pgcn, &pgn);
+  const char* domain = dvdnav_is_domain_vts(nav) ? "T" : dvdnav_is_domain_vtsm(nav) ? "S" : "M";
+  return std::string(domain) + std::to_string(title) + "/" + std::to_string(pgcn);
 }
 
 }  // namespace
@@ -71,6 +80,7 @@ int main(int argc, char** argv) {
   bool acted = true;  // the current chain's buttons were handled
   bool inMenu = false;
   bool pending = false;  // a chain started; its token follows
+  std::string chain;     // the chain of the last cell
   int rc = 2;
   std::vector<uint8_t> block(DVD_VIDEO_LB_LEN);
   for (long step = 0; step < kMaxSteps && trace.size() < kMaxTokens; ++step) {
@@ -93,7 +103,10 @@ int main(int argc, char** argv) {
     } else if (event == DVDNAV_CELL_CHANGE) {
       const auto* cell = reinterpret_cast<const dvdnav_cell_change_event_t*>(block.data());
       // The position is known from the chain's first navigation packet on.
-      if (cell->cellN == 1) pending = true;
+      // A chain entered at a later chapter starts at a later cell.
+      const std::string now = Chain(nav);
+      if (cell->cellN == 1 || now != chain) pending = true;
+      chain = now;
     } else if (event == DVDNAV_NAV_PACKET && pending) {
       pending = false;
       trace.push_back(Where(nav, vmg));

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QSet>
 
@@ -149,8 +150,8 @@ double ToneAt(const std::string& path, double from, double seconds) {
   return n ? crossings / 2.0 / (double(n) / 48000.0) : 0;
 }
 
-// The three layers: a few colours, all inside the buttons; black text on
-// the plain background, the page's colours on a picture.
+// The three layers: a few colours, all inside the buttons; white text on
+// the plain dark blue background, the page's colours on a picture.
 void ExpectLayers(const Rendered& r, bool picture, int height) {
   const std::vector<tagRECT> rects = AllRects(r.page);
   for (const char* name : {"still.png", "select.png", "high.png"}) {
@@ -175,13 +176,13 @@ void ExpectLayers(const Rendered& r, bool picture, int height) {
   }
   const QImage still = QImage(QString::fromStdString(r.dir + "still.png")).convertToFormat(QImage::Format_ARGB32);
   const tagRECT play = r.page.vecBtns[0].rc;
-  bool black = false, coloured = false;
+  bool white = false, coloured = false;
   for (int y = play.top; y < play.bottom; ++y)
     for (int x = play.left; x < play.right; ++x) {
-      black = black || still.pixel(x, y) == 0xFF000000u;
+      white = white || still.pixel(x, y) == 0xFFFFFFFFu;
       coloured = coloured || still.pixel(x, y) == r.page.argbStill;
     }
-  EXPECT_EQ(black, !picture);
+  EXPECT_EQ(white, !picture);
   EXPECT_EQ(coloured, picture);
   EXPECT_EQ(still.pixel(100, 100), r.page.argbStill);
 }
@@ -562,6 +563,84 @@ TEST_F(MenuBuild, ThreePagesFromAProjectFile) {
     EXPECT_EQ(page->vecSpuButtons.size(), buttons[size_t(p)]);
     EXPECT_EQ(Facts(clip.toStdString(), "s:0").codec, "dvd_subtitle");
   }
+}
+
+// Every pixel of the layer's button area that is not transparent: its
+// bounding box and its one colour.
+struct Ink {
+  QRect box;
+  QSet<QRgb> colours;
+};
+
+Ink InkOf(const QImage& layer, const tagRECT& r) {
+  Ink ink;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const QRgb p = layer.pixel(x, y);
+      if (qAlpha(p) == 0) continue;
+      ink.box |= QRect(x, y, 1, 1);
+      ink.colours.insert(p);
+    }
+  return ink;
+}
+
+int ColourDistance(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// The layer laid over the page, as a viewer sees it.
+QImage Over(const QImage& background, const QImage& layer) {
+  QImage out = background.convertToFormat(QImage::Format_ARGB32);
+  QPainter p(&out);
+  p.drawImage(0, 0, layer);
+  return out;
+}
+
+TEST_F(MenuBuild, TextButtonsFitAndShowTheirSelection) {
+  CDvdData doc;
+  MakeDoc(doc, 2, 1);  // two pages from the defaults
+  ASSERT_EQ(doc.GetMainMenu()->GetPageCount(), 2);
+  CDvdBuilder b;
+  Build(doc, b);
+  ASSERT_TRUE(receiver->Saw(BUILD_EV_MENU_OK));
+  // The layers of the last page stay in the build folder.
+  const MENUPAGE_ITEM& page = *doc.GetMainMenu()->GetPage(1);
+  const QString folder = temp + "/";
+  const QImage still = QImage(folder + "still.png").convertToFormat(QImage::Format_ARGB32);
+  const QImage select = QImage(folder + "select.png").convertToFormat(QImage::Format_ARGB32);
+  const QImage high = QImage(folder + "high.png").convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(still.isNull() || select.isNull() || high.isNull());
+  const QRgb background = 0xFF00007D;
+  int texts = 0;
+  for (const BUTTON_ITEM& button : page.vecBtns) {
+    if (!*CDvdMenu::ButtonText(button.type)) continue;
+    SCOPED_TRACE(button.type);
+    ++texts;
+    const tagRECT& r = button.rc;
+    const Ink normal = InkOf(still, r), selected = InkOf(select, r), action = InkOf(high, r);
+    ASSERT_FALSE(normal.box.isEmpty());
+    // The whole label lies inside its button: clipped text would touch an edge.
+    EXPECT_GT(normal.box.left(), r.left);
+    EXPECT_GT(normal.box.top(), r.top);
+    EXPECT_LT(normal.box.right(), r.right - 1);
+    EXPECT_LT(normal.box.bottom(), r.bottom - 1);
+    ASSERT_EQ(normal.colours.size(), 1);
+    ASSERT_EQ(selected.colours.size(), 1);
+    ASSERT_EQ(action.colours.size(), 1);
+    const QRgb n = *normal.colours.begin(), s = *selected.colours.begin(), a = *action.colours.begin();
+    EXPECT_GE(std::abs(qGray(n) - qGray(background)), 100) << std::hex << n;
+    EXPECT_GE(ColourDistance(n, s), 120) << std::hex << n << " " << s;
+    EXPECT_GE(ColourDistance(n, a), 120) << std::hex << n << " " << a;
+    EXPECT_GE(ColourDistance(s, a), 120) << std::hex << s << " " << a;
+  }
+  EXPECT_GE(texts, 2);
+  QImage ground(still.size(), QImage::Format_ARGB32);
+  ground.fill(background);
+  const QString shots = QString::fromLocal8Bit(qgetenv("MV_TEST_ARTIFACT_DIR"));
+  QDir().mkpath(shots);
+  Over(ground, still).save(shots + "/menu_page_normal.png");
+  Over(ground, select).save(shots + "/menu_page_select.png");
+  Over(ground, high).save(shots + "/menu_page_action.png");
 }
 
 }  // namespace

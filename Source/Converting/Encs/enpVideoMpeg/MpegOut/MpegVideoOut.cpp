@@ -32,6 +32,7 @@ class MpegVideoEncoder {
   MpegFifo* out = nullptr;
   int64_t next = 0;
   bool flushing = false;
+  int fieldOrder = 0;  // as the settings gave it
 };
 
 // Every packet the codec has ready into the output; the count, -1 on error.
@@ -108,6 +109,12 @@ MpegVideoEncoder* mpegOutVideoNew(const MpegVideoSettings* s) {
     c->intra_dc_precision = s->nIntraDcBits - 8;
   if (s->nSarNum > 0 && s->nSarDen > 0) c->sample_aspect_ratio = AVRational{s->nSarNum, s->nSarDen};
   if (!s->bMpeg1) av_opt_set(c, "video_format", s->bPal ? "pal" : "ntsc", AV_OPT_SEARCH_CHILDREN);
+  if (!s->bMpeg1 && (s->nFieldOrder == 1 || s->nFieldOrder == 2)) {
+    // Pictures of two instants are coded as fields, in their own order.
+    c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    c->field_order = s->nFieldOrder == 1 ? AV_FIELD_TT : AV_FIELD_BB;
+    e->fieldOrder = s->nFieldOrder;
+  }
   if (avcodec_open2(c, codec, nullptr) < 0) {
     delete e;
     return nullptr;
@@ -136,6 +143,8 @@ int mpegOutVideoPutFrame(MpegVideoEncoder* e, const uint8_t* yv12, int width, in
   f->linesize[0] = pitch;
   f->linesize[1] = f->linesize[2] = cw;
   f->pts = e->next++;
+  f->interlaced_frame = e->fieldOrder != 0;
+  f->top_field_first = e->fieldOrder == 1;
   const int r = avcodec_send_frame(e->ctx, f);
   f->data[0] = f->data[1] = f->data[2] = nullptr;
   if (r < 0) return -1;

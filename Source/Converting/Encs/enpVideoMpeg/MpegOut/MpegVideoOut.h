@@ -24,6 +24,7 @@ struct MpegVideoSettings {
   int32_t nSarNum;  // sample aspect; 0 means square
   int32_t nSarDen;
   uint8_t nIntraDcBits;
+  uint8_t nFieldOrder;  // 0 progressive, 1 top field first, 2 bottom field first
 };
 
 class MpegVideoEncoder;

@@ -202,7 +202,7 @@ TEST_F(Ac3Decoder, DamagedStreamsDecodeWithoutOverrun) {
   }
 }
 
-TEST(Ac3Parse, FillsStereoOutputPropertiesFromTheFirstHeader) {
+TEST(Ac3Parse, FillsTheCodedLayoutFromTheFirstHeader) {
   const Ac3Fixture& f = ac3test::Ac3File("s51_48000");
   ASSERT_FALSE(f.frames.empty());
   std::vector<uint8_t> block(11, 0);
@@ -211,9 +211,9 @@ TEST(Ac3Parse, FillsStereoOutputPropertiesFromTheFirstHeader) {
   int bitrate = 0;
   parse_ac3(block.data(), int(block.size()), &info, &bitrate);
   EXPECT_EQ(info.nSampleRate, 48000);
-  EXPECT_EQ(info.nChannels, 2);
+  EXPECT_EQ(info.nChannels, 6);
   EXPECT_EQ(info.nBitsPerSample, 16);
-  EXPECT_EQ(info.nBytesPerSecond, 192000);
+  EXPECT_EQ(info.nBytesPerSecond, 576000);
   EXPECT_EQ(bitrate, 448000);
 
   // A sync word in the last 6 bytes tells nothing.

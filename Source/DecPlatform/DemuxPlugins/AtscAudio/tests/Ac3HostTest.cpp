@@ -114,7 +114,7 @@ TEST_F(Ac3ThroughHosts, CodecTableAndParserAreRegistered) {
   int bitrate = 0;
   EXPECT_EQ(AVParseAudioInfo(FourCC("AC3 "), &block, nullptr, &audio, &bitrate, nullptr), 0);
   EXPECT_EQ(audio.nSampleRate, 48000);
-  EXPECT_EQ(audio.nChannels, 2);
+  EXPECT_EQ(audio.nChannels, 6);  // the stream as coded
   EXPECT_EQ(bitrate, 448000);
   EXPECT_EQ(AVParseAudioInfo(FourCC("ac3 "), &block, nullptr, &audio, &bitrate, nullptr), -1);
 
@@ -133,3 +133,72 @@ TEST_F(Ac3ThroughHosts, CodecTableAndParserAreRegistered) {
   AVDecoderReset(dec);
   AVDecoderClose(dec);
 }
+
+namespace {
+
+// The media information describes the AC-3 stream as coded, in whichever
+// container it comes, and an MPEG video rate of "variable" as unknown.
+struct DescriptionCase {
+  const char* container;  // ffmpeg's format name
+  const char* extension;
+};
+
+void PrintTo(const DescriptionCase& c, std::ostream* os) { *os << c.container; }
+
+class Ac3Descriptions : public ::testing::TestWithParam<DescriptionCase> {
+ protected:
+  void SetUp() override {
+    for (const char* p : {"Spliters/dmpAtscAudio", "Spliters/dmpProgramStream", "Spliters/dmpTransportStream",
+                          "Decoders/avpAudioAc3", "Decoders/avpVideoMpeg"}) {
+      if (!mvtest::HavePlugin(p)) {
+        GTEST_SKIP() << p << " is not in the application folder";
+      }
+    }
+  }
+  std::string dir_ = mvtest::MakeTempDir("ac3d");
+  mvtest::Hosts hosts_;
+};
+
+int FfprobeChannels(const std::string& path) {
+  return std::atoi(mvtest::RunAndCapture({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                          "stream=channels", "-of", "csv=p=0", path})
+                       .c_str());
+}
+
+}  // namespace
+
+TEST_P(Ac3Descriptions, ChannelsMatchFfprobe) {
+  const DescriptionCase& c = GetParam();
+  const bool withVideo = std::string(c.container) != "ac3";
+  for (const char* layout : {"mono", "stereo", "5.1"}) {
+    SCOPED_TRACE(layout);
+    const std::string path = dir_ + "/" + layout + "." + c.extension;
+    std::vector<std::string> args;
+    if (withVideo) args = {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:d=1.5"};
+    const std::vector<std::string> sound = {"-f", "lavfi", "-i",
+                                            std::string("sine=f=1000:r=48000:d=1.5,aformat=channel_layouts=") + layout,
+                                            "-c:a", "ac3", "-b:a", "192k"};
+    args.insert(args.end(), sound.begin(), sound.end());
+    if (withVideo) args.insert(args.end(), {"-c:v", "mpeg2video", "-q:v", "4"});
+    args.insert(args.end(), {"-f", c.container, path});
+    ASSERT_EQ(mvtest::Ffmpeg(args), 0);
+    MEDIA_FILE_INFO* info = AVGetMediaInfo(mvtest::Wide(path).c_str());
+    ASSERT_NE(info, nullptr);
+    ASSERT_GE(info->nProgramCount, 1);
+    const ProgramInfo& program = info->pPrograms[0];
+    ASSERT_GE(program.nAudioCount, 1);
+    EXPECT_EQ(program.pAudioStreams[0].audioInfo.nChannels, FfprobeChannels(path));
+    // ffmpeg marks a quantiser-driven MPEG video rate as variable.
+    if (std::string(c.container) == "mpegts" && program.nVideoCount > 0) {
+      EXPECT_EQ(program.pVideoStreams[0].nBitrate, 0);
+    }
+    AVReleaseMediaInfo(info);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, Ac3Descriptions,
+                         ::testing::Values(DescriptionCase{"ac3", "ac3"}, DescriptionCase{"vob", "vob"},
+                                           DescriptionCase{"mpegts", "ts"}),
+                         [](const ::testing::TestParamInfo<DescriptionCase>& i) {
+                           return std::string(i.param.extension);
+                         });

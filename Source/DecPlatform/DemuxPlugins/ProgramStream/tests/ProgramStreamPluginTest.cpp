@@ -103,7 +103,7 @@ TEST_F(ProgramStreamPlugin, MediaInformationMatchesFfprobe) {
   EXPECT_EQ(v.llStartTime, TicksTo100ns(packets[0][0].dts));
   EXPECT_EQ(a.dwFourCC, FourCC("AC3 "));
   EXPECT_EQ(a.audioInfo.nSampleRate, std::stoi(streams[1]["sample_rate"]));
-  EXPECT_EQ(a.audioInfo.nChannels, 2);  // what the AC-3 plug-in decodes to
+  EXPECT_EQ(a.audioInfo.nChannels, std::stoi(streams[1]["channels"]));
   EXPECT_EQ(a.nBitrate, std::stoi(streams[1]["bit_rate"]));
   EXPECT_EQ(a.llStartTime, TicksTo100ns(packets[1][0].dts));
   EXPECT_GT(info->nBitrate, a.nBitrate);
