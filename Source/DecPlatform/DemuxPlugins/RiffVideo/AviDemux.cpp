@@ -134,17 +134,23 @@ int64_t CAVIDemux::SeekAudio(int64_t time) {
     return 0;
   }
   if (m_mp3Vbr) {
+    // The chunk is held to the index before it is kept: a seek past the end
+    // lands on the last chunk, and the time stamps stay in range.
     const double wanted = m_vbrChunkDuration > 0 ? double(time) / m_vbrChunkDuration + 0.5 : 0;
-    const uint64_t chunk = wanted > 0 ? uint64_t(std::min(wanted, 1e18)) : 0;
-    m_vbrChunk = chunk;
-    if (chunk <= list->Count()) {
-      uint64_t sum = 0;
-      for (size_t i = 0; i < chunk; ++i) sum += (*list)[i].dwSize;
-      m_pos = sum;
-      return time;
+    const uint64_t count = list->Count();
+    uint64_t chunk = wanted > 0 ? uint64_t(std::min(wanted, 1e18)) : 0;
+    if (count == 0) {
+      m_vbrChunk = 0;
+      m_pos = 0;
+      return 0;
     }
-    m_pos = 0;
-    return 0;
+    const bool past = chunk >= count;
+    if (past) chunk = count - 1;
+    m_vbrChunk = chunk;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < chunk; ++i) sum += (*list)[i].dwSize;
+    m_pos = sum;
+    return past ? int64_t(double(chunk) * m_vbrChunkDuration) : time;
   }
   const uint32_t byteRate = m_audioBitRate / 8;
   if (!byteRate) {

@@ -40,6 +40,9 @@ int CAVIReader::ReadAudioData(int64_t bytePos, void* buffer, uint32_t max) {
     const uint32_t count = uint32_t(std::min<uint64_t>(sum - uint64_t(bytePos), max));
     return m_reader.ReadUpToAt(e.llPos + int64_t(inside), buffer, int(count));
   }
+  // Empty chunks (a writer's placeholders) hold no byte of the stream: the
+  // next byte is in the next chunk with data, not at the end.
+  while (i < list->Count() && (*list)[i].dwSize == 0) ++i;
   if (max == 0 || i >= list->Count()) return 0;
   const SingleIndex& e = (*list)[i];
   return m_reader.ReadUpToAt(e.llPos, buffer, int(std::min<uint32_t>(e.dwSize, max)));
