@@ -30,7 +30,13 @@ bool CAVIDemux::Open(const STREAM_READER& reader) {
   m_frameDuration = rate > 0 && std::isfinite(rate) ? kUnitsPerSecond / rate : -1.0;
   // Rounded, not truncated: the kbit/s are a float, and 352.8 must give
   // 352800 bit/s, not 352799.
-  const double bits = std::round(double(m_avi->aud_GetBitRate()) * 1000);
+  // Block formats (ADPCM) are timed by their blocks: their stored byte rate
+  // may be a nominal figure.
+  const AviWaveFormat* wave = m_avi->aud_GetWaveFormat();
+  const bool blocks = wave && wave->wFormatTag != 1 &&
+                      m_avi->aud_GetCodedByteRate() != double(m_avi->aud_GetBytePerSecond());
+  const double bits = blocks ? std::round(m_avi->aud_GetCodedByteRate() * 8)
+                             : std::round(double(m_avi->aud_GetBitRate()) * 1000);
   m_audioBitRate = !std::isfinite(bits) || bits < 0 ? 0
                    : bits >= 4294967296.0       ? 0xFFFFFFFFu
                                                 : uint32_t(bits);
