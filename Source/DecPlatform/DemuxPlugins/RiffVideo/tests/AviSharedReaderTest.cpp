@@ -292,11 +292,13 @@ TEST(AviReaderHooks, DecodingIsNeverSetUp) {
   AVISUPERINDEX super{};
   super.nEntriesInUse = 3;
   ReverseAVISUPERINDEX(&super);
-  EXPECT_EQ(super.nEntriesInUse, 3u);
+  const uint32_t entries = super.nEntriesInUse;
+  EXPECT_EQ(entries, 3u);
   AVISTDINDEX standard{};
   standard.qwBaseOffset = 0x0102030405060708ull;
   ReverseAVISTDINDEX(&standard);
-  EXPECT_EQ(standard.qwBaseOffset, 0x0102030405060708ull);
+  const uint64_t base = standard.qwBaseOffset;  // a packed field: read it out first
+  EXPECT_EQ(base, 0x0102030405060708ull);
 }
 
 TEST(AviDib, YuvFourCCs) {
