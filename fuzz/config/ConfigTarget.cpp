@@ -1,6 +1,7 @@
 // The configuration loader: load a file, read every setting it holds, save
-// it, load again. What was read must read the same, and saving what was
-// loaded from a saved file must give that file again.
+// it, load again. What was read must read the same (text beside children
+// included), a setting made after the load must be saved too, and saving
+// what was loaded from a saved file must give that file again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -88,16 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     XMLParse parser;
     parser.Load(g_wideFile.c_str());
-    if (void** root = parser.GetNode(nullptr, L"Configures", 0))
+    if (void** root = parser.GetNode(nullptr, L"Configures", 0)) {
+      settings.push_back({std::wstring(), {}});  // the root's own text
       CollectKeys(parser, root, std::wstring(), 0, settings);
+    }
   }
   void* store = ConfigFileInit(g_wideFile.c_str(), L"Configures", L"1.0", 0);
   MVFUZZ_CHECK(store);
   const Reading first = Read(store, settings);
   MVFUZZ_CHECK(ConfigSetStr(store, L"/FuzzMark/Seen", L"1") == 1);
-  const bool saved = ConfigFlush(store) == 1;
+  // Whatever was loaded, the store can always be written again.
+  MVFUZZ_CHECK(ConfigFlush(store) == 1);
   ConfigFileDestroy(store);
-  if (!saved) return 0;
 
   const std::vector<uint8_t> savedBytes = mvfuzz::ReadWholeFile(g_file.c_str());
   store = ConfigFileInit(g_wideFile.c_str(), L"Configures", L"1.0", 0);

@@ -93,8 +93,7 @@ bool ConfigFile::GetConfigDbl(const wchar_t* key, double* value) const {
 int ConfigFile::SetConfigStr(const wchar_t* key, const wchar_t* value) {
   std::wstring folder, leaf;
   if (!value || !SplitConfigKey(key, folder, leaf)) return 0;
-  // the root element holds the settings: a text of its own would be lost
-  // at the next load
+  // the root element is the store itself, not a setting
   if (folder.empty() && leaf.empty()) return 0;
   return m_pConfig->SetValue(folder.c_str(), leaf.c_str(), value);
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "LogClient.h"
 #include "Xml/XMLMake.h"
 #include "Xml/XMLParse.h"
 #include "Xml/XmlText.h"
@@ -106,30 +107,52 @@ void LoadRecursive(const XMLParse& parser, CONFIG_EX_NODE& node, void** element)
     std::wstring name, value;
     if (parser.GetAttributeValue(element, i, name, value)) node.attributes[name] = value;
   }
-  bool hasChildren = false;
-  const int count = parser.GetNamedNodeCount(element, L"*");
-  for (int i = 0; i < count; ++i) {
-    void** child = parser.GetNode(element, L"*", i);
+  // A node holds its own text beside its children (the saver writes both);
+  // of two same-named siblings, the later text wins and the children merge.
+  std::wstring text;
+  if (parser.GetOwnText(element, text)) node.value = text;
+  std::vector<void**> children;
+  parser.GetNamedNodes(element, L"*", children);
+  for (void** child : children) {
     std::wstring name;
-    // character data sections have no name: they are text, not settings
-    if (!child || !parser.GetNodeName(child, name) || name.empty()) continue;
-    hasChildren = true;
-    LoadRecursive(parser, node.children[name], child);  // same names merge
-  }
-  if (!hasChildren) {
-    std::wstring text;
-    if (parser.GetNodeValue(element, text) && !text.empty()) node.value = text;
+    // comments and instructions are not settings
+    if (!parser.IsElement(child) || !parser.GetNodeName(child, name) || name.empty()) continue;
+    LoadRecursive(parser, node.children[name], child);
   }
 }
 
+namespace {
+
+bool IsBlank(const std::wstring& text) {
+  return text.find_first_not_of(L" \t\r\n") == std::wstring::npos;
+}
+
+}  // namespace
+
+// A child the writer refuses is left out with a log line; the rest of the
+// tree is still written, so one odd name never stops every later save.
 bool SaveRecursive(const CONFIG_EX_NODE& node, XMLMake& maker, void** element) {
-  if (!node.value.empty() && !maker.SetNodeValue(element, node.value.c_str())) return false;
+  if (!node.value.empty()) {
+    // blanks beside child elements read back as layout; a character data
+    // section keeps them
+    const bool kept = !node.children.empty() && IsBlank(node.value)
+                          ? maker.AddCDataValue(element, node.value.c_str())
+                          : maker.SetNodeValue(element, node.value.c_str());
+    if (!kept) LogEx(L"Configuration: a setting's text cannot be written and is left out.");
+  }
   for (const auto& [name, value] : node.attributes) {
-    if (!maker.SetAttributeValue(element, name.c_str(), value.c_str())) return false;
+    if (!maker.SetAttributeValue(element, name.c_str(), value.c_str()))
+      LogEx(L"Configuration: an attribute that cannot be written is left out (%zu characters).",
+            name.size());
   }
   for (const auto& [name, child] : node.children) {
     void** sub = maker.AddNode(element, name.c_str());
-    if (!sub || !SaveRecursive(child, maker, sub)) return false;
+    if (!sub) {
+      LogEx(L"Configuration: a setting whose name cannot be written is left out (%zu characters).",
+            name.size());
+      continue;
+    }
+    if (!SaveRecursive(child, maker, sub)) return false;
   }
   return true;
 }

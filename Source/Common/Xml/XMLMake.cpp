@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "ReplaceFile.h"
@@ -65,6 +66,21 @@ int XMLMake::SetNodeValue(void** node, const wchar_t* text) {
   std::string utf8;
   if (!xmltext::ToUtf8(text, xmltext::kUnlimited, utf8)) return 0;
   if (!utf8.empty()) xmlNodeAddContent(Node(node), X(utf8));
+  return 1;
+}
+
+int XMLMake::AddCDataValue(void** node, const wchar_t* text) {
+  if (!m_doc || !IsElement(node) || !text) return 0;
+  std::string utf8;
+  if (!xmltext::ToUtf8(text, xmltext::kUnlimited, utf8) || utf8.find("]]>") != std::string::npos ||
+      utf8.size() > size_t(INT32_MAX))
+    return 0;
+  xmlNodePtr section = xmlNewCDataBlock(Doc(m_doc), X(utf8), int(utf8.size()));
+  if (!section) return 0;
+  if (!xmlAddChild(Node(node), section)) {
+    xmlFreeNode(section);
+    return 0;
+  }
   return 1;
 }
 

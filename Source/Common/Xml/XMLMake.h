@@ -22,6 +22,9 @@ class MV_EXPORT XMLMake {
   int AddElementValue(void** parent, const wchar_t* name, const wchar_t* text);
   // Appends the text to the node's content.
   int SetNodeValue(void** node, const wchar_t* text);
+  // Appends the text as a character data section, which a reader never
+  // takes for layout; false for text that a section cannot hold.
+  int AddCDataValue(void** node, const wchar_t* text);
   // Names up to 127 bytes, values up to 1023 bytes of UTF-8; a null value
   // is empty.
   int SetAttributeValue(void** node, const wchar_t* name, const wchar_t* value);

@@ -117,6 +117,33 @@ int XMLParse::GetNodeValue(void** node, std::wstring& text) const {
   return Content(Node(node), text) ? 1 : 0;
 }
 
+int XMLParse::GetOwnText(void** node, std::wstring& text) const {
+  if (!node) return 0;
+  xmlNodePtr element = Node(node);
+  bool hasElements = false;
+  for (xmlNodePtr child = element->children; child && !hasElements; child = child->next)
+    hasElements = child->type == XML_ELEMENT_NODE;
+  std::string utf8;
+  for (xmlNodePtr child = element->children; child; child = child->next) {
+    if (child->type == XML_TEXT_NODE) {
+      if (!child->content || (hasElements && xmlIsBlankNode(child))) continue;
+      utf8 += reinterpret_cast<const char*>(child->content);
+    } else if (child->type == XML_CDATA_SECTION_NODE) {
+      if (child->content) utf8 += reinterpret_cast<const char*>(child->content);
+    } else if (child->type == XML_ENTITY_REF_NODE) {
+      if (xmlChar* content = xmlNodeGetContent(child)) {
+        utf8 += reinterpret_cast<const char*>(content);
+        xmlFree(content);
+      }
+    }
+  }
+  if (utf8.empty()) return 0;
+  text = xmltext::FromUtf8(utf8.c_str());
+  return 1;
+}
+
+bool XMLParse::IsElement(void** node) const { return node && Node(node)->type == XML_ELEMENT_NODE; }
+
 const wchar_t* XMLParse::GetNodeValue(void** node) const {
   thread_local wchar_t buffer[kValueChars];
   if (!node) return nullptr;

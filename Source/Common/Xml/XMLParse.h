@@ -32,6 +32,13 @@ class MV_EXPORT XMLParse {
   int GetNodeName(void** node, std::wstring& name) const;
   // All text below the node, whole; 0 for a null node or no content.
   int GetNodeValue(void** node, std::wstring& text) const;
+  // The element's own text (its text, character data and entity
+  // references), without its child elements' text; 0 for a null node or no
+  // such text. Blanks between child elements are layout, not text, and are
+  // left out.
+  int GetOwnText(void** node, std::wstring& text) const;
+  // Whether the node is an element (not a comment, instruction or reference).
+  bool IsElement(void** node) const;
   // The same in a buffer of 512 characters per thread, overwritten by the
   // next call; "(NULL)" for content of 512 bytes or more.
   const wchar_t* GetNodeValue(void** node) const;

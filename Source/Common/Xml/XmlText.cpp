@@ -1,6 +1,5 @@
 #include "XmlText.h"
 
-#include <libxml/tree.h>
 
 #include <cstdint>
 #include <cstring>
@@ -60,9 +59,39 @@ std::wstring FromUtf8(const char* text) {
   return std::wstring(buf.data());
 }
 
+namespace {
+
+// The name characters of XML 1.0 (fifth edition), which libxml2's parser
+// reads; its xmlValidateName keeps to older, narrower tables, and a name
+// the parser took in would then not be written again.
+bool IsNameStart(uint32_t c) {
+  return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||
+         (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(uint32_t c) {
+  return IsNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool IsName(const wchar_t* name, bool colons) {
+  if (!name || !name[0]) return false;
+  for (const wchar_t* p = name; *p; ++p) {
+    const uint32_t c = uint32_t(*p);
+    if (c == ':' && !colons) return false;
+    if (!(p == name ? IsNameStart(c) : IsNameChar(c))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ToXmlName(const wchar_t* name, size_t maxBytes, std::string& out) {
-  if (!ToUtf8(name, maxBytes, out) || out.empty()) return false;
-  return xmlValidateName(reinterpret_cast<const xmlChar*>(out.c_str()), 0) == 0;
+  out.clear();
+  return IsName(name, true) && ToUtf8(name, maxBytes, out) && !out.empty();
 }
 
 }  // namespace xmltext
@@ -70,8 +99,8 @@ bool ToXmlName(const wchar_t* name, size_t maxBytes, std::string& out) {
 namespace xmltext {
 
 bool ToXmlNCName(const wchar_t* name, size_t maxBytes, std::string& out) {
-  if (!ToUtf8(name, maxBytes, out) || out.empty()) return false;
-  return xmlValidateNCName(reinterpret_cast<const xmlChar*>(out.c_str()), 0) == 0;
+  out.clear();
+  return IsName(name, false) && ToUtf8(name, maxBytes, out) && !out.empty();
 }
 
 }  // namespace xmltext

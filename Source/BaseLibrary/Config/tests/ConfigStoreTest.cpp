@@ -132,7 +132,7 @@ TEST_F(StoreTest, ForeignAndMalformedFilesGiveEmptyStoresThatFlushReplaces) {
   }
 }
 
-TEST_F(StoreTest, LoadingMergesSiblingsKeepsAttributesAndDropsMixedText) {
+TEST_F(StoreTest, LoadingMergesSiblingsKeepsAttributesAndTextBesideChildren) {
   mvtest::WriteFile(Path("in.xml"),
                     "<?xml version=\"1.0\"?>\n<Configures version=\"0.9\" z=\"1\">\n"
                     "  <a x=\"1\">first</a>\n  <a y=\"2\"/>\n"
@@ -141,7 +141,7 @@ TEST_F(StoreTest, LoadingMergesSiblingsKeepsAttributesAndDropsMixedText) {
   EXPECT_STREQ(ConfigGetStrPtr(store_, L"a"), L"first");
   EXPECT_STREQ(ConfigGetAttribute(store_, L"a", L"x"), L"1");
   EXPECT_STREQ(ConfigGetAttribute(store_, L"a", L"y"), L"2");
-  EXPECT_STREQ(ConfigGetStrPtr(store_, L"m"), L"");
+  EXPECT_STREQ(ConfigGetStrPtr(store_, L"m"), L"text");
   EXPECT_STREQ(ConfigGetStrPtr(store_, L"m.c"), L"3");
   EXPECT_STREQ(ConfigGetStrPtr(store_, L"d"), L"x<y");
   // a missing attribute of an existing node is added, empty
@@ -151,7 +151,69 @@ TEST_F(StoreTest, LoadingMergesSiblingsKeepsAttributesAndDropsMixedText) {
   EXPECT_EQ(ReadUtf16(Path("in.xml")),
             kDeclaration +
                 L"<Configures version=\"0.9\" z=\"1\"><a x=\"1\" y=\"2\">first</a>"
-                L"<d added=\"\">x&lt;y</d><m><c>3</c></m></Configures>\n");
+                L"<d added=\"\">x&lt;y</d><m>text<c>3</c></m></Configures>\n");
+}
+
+// A node with text and children is written with both; every way of making
+// one reads back after a save and a load.
+TEST_F(StoreTest, TextBesideChildrenSurvivesASaveAndALoad) {
+  struct Case {
+    const char* name;
+    const char* file;  // null: made through the interface
+    std::vector<std::pair<std::wstring, std::wstring>> expected;
+  };
+  const Case cases[] = {
+      {"set through the interface", nullptr, {{L"/Recent", L"3"}, {L"/Recent/File", L"a.vob"}}},
+      {"two siblings, one with text, one with children",
+       "<Configures><Recent>3</Recent><Recent><File>a.vob</File></Recent></Configures>",
+       {{L"/Recent", L"3"}, {L"/Recent/File", L"a.vob"}}},
+      {"text inside the root, indented children",
+       "<Configures>root text\n  <Recent>3\n    <File>a.vob</File>\n  </Recent>\n</Configures>",
+       {{L"", L"root text\n  "}, {L"/Recent", L"3\n    "}, {L"/Recent/File", L"a.vob"}}},
+      {"blanks of their own beside children", nullptr, {{L"/Spaced", L"  "}, {L"/Spaced/In", L"x"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("mixed") + std::to_string(&c - cases) + ".xml";
+    if (c.file) {
+      ASSERT_TRUE(mvtest::WriteFile(Path(name), std::string("<?xml version=\"1.0\"?>\n") + c.file));
+      Open(name);
+    } else {
+      Open(name);
+      // the child first, then the node's own value
+      for (auto it = c.expected.rbegin(); it != c.expected.rend(); ++it)
+        ASSERT_EQ(ConfigSetStr(store_, it->first.c_str(), it->second.c_str()), 1);
+    }
+    for (const auto& [key, value] : c.expected) EXPECT_STREQ(ConfigGetStrPtr(store_, key.c_str()), value.c_str());
+    ASSERT_EQ(ConfigFlush(store_), 1);
+    for (int round = 0; round < 2; ++round) {
+      Open(name);
+      for (const auto& [key, value] : c.expected)
+        EXPECT_STREQ(ConfigGetStrPtr(store_, key.c_str()), value.c_str()) << round;
+      ASSERT_EQ(ConfigFlush(store_), 1);
+    }
+  }
+}
+
+// A name libxml2 reads but its own name check refuses (U+3400) is written
+// again, and never stops the save of what the user sets later.
+TEST_F(StoreTest, ANameTheReaderTakesIsWrittenAgain) {
+  ASSERT_TRUE(mvtest::WriteFile(Path("names.xml"),
+                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<Configures><\xE3\x90\x80>odd</\xE3\x90\x80><k>v</k></Configures>"));
+  Open("names.xml");
+  EXPECT_STREQ(ConfigGetStrPtr(store_, L"\u3400"), L"odd");
+  ASSERT_EQ(ConfigSetStr(store_, L"Later/Set", L"1"), 1);
+  ASSERT_EQ(ConfigFlush(store_), 1);
+  Open("names.xml");
+  EXPECT_STREQ(ConfigGetStrPtr(store_, L"Later/Set"), L"1");
+  EXPECT_STREQ(ConfigGetStrPtr(store_, L"k"), L"v");
+  EXPECT_STREQ(ConfigGetStrPtr(store_, L"\u3400"), L"odd");
+  // and set through the interface as well
+  ASSERT_EQ(ConfigSetStr(store_, L"\u3401", L"new"), 1);
+  ASSERT_EQ(ConfigFlush(store_), 1);
+  Open("names.xml");
+  EXPECT_STREQ(ConfigGetStrPtr(store_, L"\u3401"), L"new");
 }
 
 TEST_F(StoreTest, KeyFormsNameTheSameNode) {

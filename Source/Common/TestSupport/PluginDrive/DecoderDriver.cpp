@@ -52,8 +52,8 @@ void CheckFrame(const MEDIA_FRAME& frame, int32_t type) {
 
 class Decoding {
  public:
-  Decoding(const DECODER_PLUGIN_INFO& row, void* decoder, int32_t type)
-      : m_row(row), m_decoder(decoder), m_type(type) {}
+  Decoding(const DECODER_PLUGIN_INFO& row, void* decoder, int32_t type, bool resetAfterFrames)
+      : m_row(row), m_decoder(decoder), m_type(type), m_resetAfterFrames(resetAfterFrames) {}
   ~Decoding() {
     if (m_row.Close) m_row.Close(m_decoder);
   }
@@ -91,12 +91,18 @@ class Decoding {
       const MEDIA_FRAME* frame = m_row.GetNextFrame(m_decoder);
       if (!frame) return;
       CheckFrame(*frame, m_type);
+      // A seek as a player makes it, right after the frame it showed.
+      if (m_resetAfterFrames) {
+        Reset();
+        return;
+      }
     }
   }
 
   DECODER_PLUGIN_INFO m_row;
   void* m_decoder;
   int32_t m_type;
+  bool m_resetAfterFrames;
 };
 
 }  // namespace
@@ -138,11 +144,11 @@ void ParseStreamHeader(const DECODER_PLUGIN_INFO& row, const uint8_t* data, size
 }
 
 void DriveDecoder(const DECODER_PLUGIN_INFO& row, const StreamInfo& stream,
-                  const EXTRA_DATA* extra, const uint8_t* data, size_t size) {
+                  const EXTRA_DATA* extra, const uint8_t* data, size_t size, bool resetAfterFrames) {
   MVFUZZ_CHECK(row.Init);
   void* decoder = row.Init(&stream, extra);
   if (!decoder) return;
-  Decoding decoding(row, decoder, stream.nType);
+  Decoding decoding(row, decoder, stream.nType, resetAfterFrames);
   size_t at = 0;
   bool reset = false;
   for (size_t i = 0; at < size; ++i) {
@@ -168,9 +174,9 @@ StreamInfo StreamOfRow(const DECODER_PLUGIN_INFO& row, int32_t type) {
 }
 
 void DriveCodecRow(const DECODER_PLUGIN_INFO& row, StreamInfo stream, const uint8_t* data,
-                   size_t size) {
+                   size_t size, bool resetAfterFrames) {
   ParseStreamHeader(row, data, size, &stream);
-  DriveDecoder(row, stream, nullptr, data, size);
+  DriveDecoder(row, stream, nullptr, data, size, resetAfterFrames);
 }
 
 }  // namespace mvfuzz

@@ -173,6 +173,7 @@ void MpegDecoder::StartPicture(const mpeg2_info_t* info) {
     m_leadingB = false;
   }
   mpeg2_skip(m_decoder, skip ? 1 : 0);
+  SkipUnsafeField(info);
 
   // A slot libmpeg2 fills again has no earlier picture left to display.
   m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
@@ -181,6 +182,36 @@ void MpegDecoder::StartPicture(const mpeg2_info_t* info) {
   int64_t time = -1;
   if (pic->flags & PIC_FLAG_TAGS) time = int64_t((uint64_t(pic->tag2) << 32) | pic->tag);
   m_pending.push_back({pic, time, false});
+}
+
+// libmpeg2 decodes a field picture in whole field macroblock rows, 32
+// frame lines each, and its buffers are only 16-line aligned in MPEG-1 and
+// progressive sequences: such a field (only a damaged stream has one) would
+// be written past the buffer's end, so its slices are not decoded.
+void MpegDecoder::SkipUnsafeField(const mpeg2_info_t* info) {
+  const mpeg2_picture_t* pic = info->current_picture;
+  const mpeg2_sequence_t* seq = info->sequence;
+  if (!pic || !seq || pic->nb_fields != 1) return;
+  const bool fieldSequence = (seq->flags & SEQ_FLAG_MPEG2) && !(seq->flags & SEQ_FLAG_PROGRESSIVE_SEQUENCE);
+  if (fieldSequence && seq->height >= 32 && seq->height % 32 == 0) return;
+  mpeg2_skip(m_decoder, 1);
+  if (!m_fieldLogged) Log(L"MpegDecoder: a field picture in a progressive sequence is skipped.");
+  m_fieldLogged = true;
+}
+
+// Lets libmpeg2 take on the new sequence it announced: until then it holds
+// the old size's buffers with the new size's geometry, and a reset would
+// keep both, so that the next picture is written past those buffers.
+void MpegDecoder::FinishSizeChange() {
+  if (!m_decoder || !m_sizeChangePending) return;
+  m_sizeChangePending = false;
+  for (int i = 0; i < 4; ++i) {
+    const mpeg2_state_t state = mpeg2_parse(m_decoder);
+    if (state == STATE_SEQUENCE || state == STATE_BUFFER) return;
+  }
+  // Not where it should be: start from nothing, the next sequence header
+  // sets everything up again.
+  mpeg2_reset(m_decoder, 1);
 }
 
 void MpegDecoder::FinishPicture(const mpeg2_info_t* info) {
@@ -215,6 +246,7 @@ MEDIA_FRAME* MpegDecoder::GetNextFrame() {
         break;
       case STATE_SEQUENCE:
         // A first or changed sequence: libmpeg2 allocates its buffers anew.
+        m_sizeChangePending = false;
         ForgetPictures();
         break;
       case STATE_PICTURE:
@@ -222,14 +254,18 @@ MEDIA_FRAME* MpegDecoder::GetNextFrame() {
         NoteFieldFlags(info);
         break;
       case STATE_PICTURE_2ND:
+        SkipUnsafeField(info);
         NoteFieldFlags(info);
         break;
       case STATE_SLICE:
         FinishPicture(info);
         if (MEDIA_FRAME* f = Display(info)) return f;
         break;
-      case STATE_END:
       case STATE_INVALID_END:
+        m_sizeChangePending = true;
+        if (MEDIA_FRAME* f = Display(info)) return f;
+        break;
+      case STATE_END:
         if (MEDIA_FRAME* f = Display(info)) return f;
         break;
       default:
@@ -292,6 +328,7 @@ MEDIA_FRAME* MpegDecoder::Display(const mpeg2_info_t* info) {
 }
 
 void MpegDecoder::Reset() {
+  FinishSizeChange();
   if (m_decoder) mpeg2_reset(m_decoder, 0);
   m_input.Reset();
   m_disposable.clear();
@@ -303,6 +340,7 @@ void MpegDecoder::Reset() {
 }
 
 void MpegDecoder::Close() {
+  m_sizeChangePending = false;
   if (m_decoder) {
     mpeg2_close(m_decoder);
     m_decoder = nullptr;

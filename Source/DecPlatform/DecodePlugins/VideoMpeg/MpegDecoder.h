@@ -43,6 +43,8 @@ class MpegDecoder {
 
   bool FeedParser();
   void StartPicture(const mpeg2_info_t* info);
+  void SkipUnsafeField(const mpeg2_info_t* info);
+  void FinishSizeChange();
   void NoteFieldFlags(const mpeg2_info_t* info);
   void FinishPicture(const mpeg2_info_t* info);
   MEDIA_FRAME* Display(const mpeg2_info_t* info);
@@ -66,4 +68,8 @@ class MpegDecoder {
   bool m_repeatFirstField = false;
   bool m_topFieldFirst = false;
   bool m_endQueued = false;  // a sequence end code waits behind the data
+  // libmpeg2 met a sequence of another size and has not yet let go of the
+  // old size's buffers (it does so on the next parse).
+  bool m_sizeChangePending = false;
+  bool m_fieldLogged = false;
 };

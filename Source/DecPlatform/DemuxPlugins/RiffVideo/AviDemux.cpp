@@ -30,7 +30,13 @@ bool CAVIDemux::Open(const STREAM_READER& reader) {
   m_frameDuration = rate > 0 && std::isfinite(rate) ? kUnitsPerSecond / rate : -1.0;
   // Rounded, not truncated: the kbit/s are a float, and 352.8 must give
   // 352800 bit/s, not 352799.
-  const double bits = std::round(double(m_avi->aud_GetBitRate()) * 1000);
+  // Block formats (ADPCM) are timed by their blocks: their stored byte rate
+  // may be a nominal figure.
+  const AviWaveFormat* wave = m_avi->aud_GetWaveFormat();
+  const bool blocks = wave && wave->wFormatTag != 1 &&
+                      m_avi->aud_GetCodedByteRate() != double(m_avi->aud_GetBytePerSecond());
+  const double bits = blocks ? std::round(m_avi->aud_GetCodedByteRate() * 8)
+                             : std::round(double(m_avi->aud_GetBitRate()) * 1000);
   m_audioBitRate = !std::isfinite(bits) || bits < 0 ? 0
                    : bits >= 4294967296.0       ? 0xFFFFFFFFu
                                                 : uint32_t(bits);
@@ -134,17 +140,23 @@ int64_t CAVIDemux::SeekAudio(int64_t time) {
     return 0;
   }
   if (m_mp3Vbr) {
+    // The chunk is held to the index before it is kept: a seek past the end
+    // lands on the last chunk, and the time stamps stay in range.
     const double wanted = m_vbrChunkDuration > 0 ? double(time) / m_vbrChunkDuration + 0.5 : 0;
-    const uint64_t chunk = wanted > 0 ? uint64_t(std::min(wanted, 1e18)) : 0;
-    m_vbrChunk = chunk;
-    if (chunk <= list->Count()) {
-      uint64_t sum = 0;
-      for (size_t i = 0; i < chunk; ++i) sum += (*list)[i].dwSize;
-      m_pos = sum;
-      return time;
+    const uint64_t count = list->Count();
+    uint64_t chunk = wanted > 0 ? uint64_t(std::min(wanted, 1e18)) : 0;
+    if (count == 0) {
+      m_vbrChunk = 0;
+      m_pos = 0;
+      return 0;
     }
-    m_pos = 0;
-    return 0;
+    const bool past = chunk >= count;
+    if (past) chunk = count - 1;
+    m_vbrChunk = chunk;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < chunk; ++i) sum += (*list)[i].dwSize;
+    m_pos = sum;
+    return past ? int64_t(double(chunk) * m_vbrChunkDuration) : time;
   }
   const uint32_t byteRate = m_audioBitRate / 8;
   if (!byteRate) {

@@ -237,8 +237,7 @@ void CAVInfo::Statistics() {
     vid->dwMaxKeyDistance = m_pIdxListVid->GetMaxKeyDistance();
   }
   if (aud && m_pIdxListAud)
-    aud->dDuration =
-        aud->nAvgBytesPerSec ? double(m_pIdxListAud->Total()) / aud->nAvgBytesPerSec : 0.0;
+    aud->dDuration = AviAudioSeconds(*aud, m_pIdxListAud->Total());
   if (!(m_flags & kReaderMode)) {
     m_pIdxListVid.reset();
     m_pIdxListAud.reset();

@@ -523,6 +523,54 @@ double CAVInfo::aud_GetMP3VBRBlockDuration() const {
   const double d = 1152.0 / SelAud()->nSamplesPerSec;
   return SelAud()->nSamplesPerSec <= 31999 ? d / 2 : d;
 }
+int CAVInfo::aud_GetMP3Version() {
+  const AUD_INFO* a = Indexed() ? SelAud() : nullptr;
+  if (!a || a->wFormatTag != 0x55 || !m_pIdxListAud || !m_reader.Usable()) return -1;
+  std::vector<uint8_t> chunk(std::min<uint32_t>(m_pIdxListAud->Largest(), kMaxMp3Probe));
+  const size_t n = std::min<size_t>(10, m_pIdxListAud->Count());
+  for (size_t i = 0; i < n; ++i) {
+    const SingleIndex& e = (*m_pIdxListAud)[i];
+    const int got = m_reader.ReadUpToAt(e.llPos, chunk.data(), int(std::min<size_t>(e.dwSize, chunk.size())));
+    for (int k = 0; k + 1 < got; ++k) {
+      // the sync byte, then all of the high nibble set and layer bits 01
+      if (chunk[size_t(k)] == 0xFF && (chunk[size_t(k) + 1] & 0xF0) == 0xF0 &&
+          ((chunk[size_t(k) + 1] >> 1) & 3) == 1)
+        return (chunk[size_t(k) + 1] >> 3) & 1;
+    }
+  }
+  return -1;
+}
+
+namespace {
+
+// Formats whose first extra word is the samples of one block.
+bool HasSamplesPerBlock(const AUD_INFO& a) {
+  return (a.wFormatTag == 0x0002 || a.wFormatTag == 0x0011 || a.wFormatTag == 0x0031) && a.cbSize >= 2 &&
+         a.wExtra > 0 && a.nBlockAlign > 0 && a.nSamplesPerSec > 0;
+}
+
+double CodedByteRate(const AUD_INFO& a) {
+  if (HasSamplesPerBlock(a)) return double(a.nBlockAlign) * a.nSamplesPerSec / a.wExtra;
+  return double(a.nAvgBytesPerSec);
+}
+
+}  // namespace
+
+double CAVInfo::aud_GetCodedByteRate() const {
+  const AUD_INFO* a = Ready() ? SelAud() : nullptr;
+  return a ? CodedByteRate(*a) : 0.0;
+}
+
+double AviAudioSeconds(const AUD_INFO& a, uint64_t bytes) {
+  // a writer may leave the byte rate of block formats at a nominal figure:
+  // the blocks and their samples give the length
+  if (HasSamplesPerBlock(a)) {
+    const uint64_t blocks = (bytes + a.nBlockAlign - 1) / a.nBlockAlign;
+    return double(blocks) * a.wExtra / a.nSamplesPerSec;
+  }
+  return a.nAvgBytesPerSec ? double(bytes) / a.nAvgBytesPerSec : 0.0;
+}
+
 int CAVInfo::aud_get_id_list(int* ids, int max) const {
   if (!ids || !Ready() || m_pAviInfo->vids.empty()) return 0;
   int n = 0;
@@ -611,6 +659,10 @@ const char* CAVInfo::aud_GetDecoder() {
   }
   return m_audDecoder.empty() ? nullptr : m_audDecoder.c_str();
 }
+
+void ReverseAVISUPERINDEX(AVISUPERINDEX*) {}
+void ReverseAVISTDINDEX(AVISTDINDEX*) {}
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the index records are read as they are stored");
 
 bool CAVInfo::IsUncompressedRGB(uint32_t fcc) {
   return fcc == 0 || fcc == FourCC("    ") || fcc == FourCC("dib ") || fcc == FourCC("DIB ");

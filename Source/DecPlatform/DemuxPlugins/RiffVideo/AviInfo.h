@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AviIndexList.h"
+#include "Export.h"
 #include "PortTypes.h"
 #include "ReaderView.h"
 
@@ -78,7 +79,51 @@ struct AviWaveFormat {
   uint16_t cbSize;
 };
 
-class CAVInfo {
+// The OpenDML index chunks as stored (little-endian).
+#pragma pack(push, 1)
+struct AVISUPERINDEX_ENTRY {
+  uint64_t qwOffset;
+  uint32_t dwSize;
+  uint32_t dwDuration;
+};
+struct AVISUPERINDEX {
+  uint32_t fcc;
+  uint32_t cb;
+  uint16_t wLongsPerEntry;
+  uint8_t bIndexSubType;
+  uint8_t bIndexType;
+  uint32_t nEntriesInUse;
+  uint32_t dwChunkId;
+  uint32_t dwReserved[3];
+  AVISUPERINDEX_ENTRY aIndex[1];
+};
+struct AVISTDINDEX_ENTRY {
+  uint32_t dwOffset;
+  uint32_t dwSize;
+};
+struct AVISTDINDEX {
+  uint32_t fcc;
+  uint32_t cb;
+  uint16_t wLongsPerEntry;
+  uint8_t bIndexSubType;
+  uint8_t bIndexType;
+  uint32_t nEntriesInUse;
+  uint32_t dwChunkId;
+  uint64_t qwBaseOffset;
+  uint32_t dwReserved3;
+  AVISTDINDEX_ENTRY aIndex[1];
+};
+#pragma pack(pop)
+
+// Byte order of the index chunks to the host's; this host is little-endian
+// like the file, so both leave the records as they are.
+MV_EXPORT void ReverseAVISUPERINDEX(AVISUPERINDEX* index);
+MV_EXPORT void ReverseAVISTDINDEX(AVISTDINDEX* index);
+
+// Seconds of sound in that many bytes of the stream (aud_GetCodedByteRate).
+double AviAudioSeconds(const AUD_INFO& a, uint64_t bytes);
+
+class MV_EXPORT CAVInfo {
  public:
   enum : uint32_t {
     kOpened = 1,
@@ -92,6 +137,7 @@ class CAVInfo {
   };
   // Hostile-size limits.
   static constexpr uint32_t kMaxExtraData = 1u << 20;
+  static constexpr uint32_t kMaxMp3Probe = 1u << 20;  // bytes of a chunk searched for a frame header
   static constexpr int kMaxIndexDepth = 4;
 
   explicit CAVInfo(unsigned keepIndex);
@@ -136,6 +182,13 @@ class CAVInfo {
   float aud_GetBitRate() const;
   bool aud_bMP3VBR() const;
   double aud_GetMP3VBRBlockDuration() const;
+  // MPEG layer III sound: 1 for MPEG-1, 0 for MPEG-2, from the first frame
+  // header in the first ten chunks; -1 when none is found or not layer III.
+  int aud_GetMP3Version();
+  // The bytes a second of sound takes: for a format of fixed blocks whose
+  // samples per block are known (ADPCM), block size x rate / samples per
+  // block, whatever the stored byte rate says; else the stored byte rate.
+  double aud_GetCodedByteRate() const;
   int aud_get_id_list(int* ids, int max) const;
 
   uint64_t GetFileSize() const;
@@ -151,6 +204,11 @@ class CAVInfo {
   const char* vid_GetDecoder();
   const char* aud_GetDecoder();
   static bool IsUncompressedRGB(uint32_t fcc);
+  // No Video for Windows drivers on this system.
+  static uint32_t LocateVFWDriver(uint32_t fcc) {
+    (void)fcc;
+    return 0;
+  }
 
   // Read-only access for the reader and the file information.
   const AVI_INFO* Info() const { return m_pAviInfo.get(); }

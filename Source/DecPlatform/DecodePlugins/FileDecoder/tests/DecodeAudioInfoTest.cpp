@@ -86,3 +86,41 @@ TEST_F(AudioInfo, DecoderObjectReportsTheFormatOfItsFrames) {
     front.ReleaseMediaInfo(media);
   }
 }
+
+// AC-3 sound in an AVI comes as one chunk after another, each a whole
+// frame or part of one: every frame decodes, as ffmpeg decodes them.
+TEST_F(AudioInfo, Ac3InAviDecodesWhole) {
+  MV_NEED_PLUGINS("Decoders/avpAudioAc3", "Spliters/dmpRiffVideo", "Decoders/avpVideoMpeg");
+  struct AviCase {
+    const char* name;
+    int channels;
+    const char* bitRate;
+  };
+  const AviCase cases[] = {{"mono_96k", 1, "96k"}, {"stereo_192k", 2, "192k"}};
+  for (const AviCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name + ".avi";
+    ASSERT_EQ(mvtest::Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi",
+                              "-i", "sine=frequency=700:sample_rate=48000:duration=2", "-c:v", "mpeg2video",
+                              "-c:a", "ac3", "-ac", std::to_string(c.channels), "-b:a", c.bitRate, path}),
+              0);
+    // ffmpeg's decode as 16-bit stereo, as the decoder object hands it out.
+    const std::vector<int16_t> reference = mvtest::FfmpegDecodeS16(path, {"-vn", "-ac", "2"});
+    ASSERT_FALSE(reference.empty());
+    const int64_t expected = int64_t(reference.size() / 2);
+
+    const std::wstring wpath = mvtest::WidePath(path);
+    AudioDecoder* d = front.ADInit(wpath.c_str(), nullptr, nullptr, 0);
+    ASSERT_NE(d, nullptr);
+    int64_t samples = 0;
+    int frames = 0;
+    for (const MEDIA_FRAME* f = d->GetNextFrame(); f && f->audio.nDataSize > 0 && frames < 10000;
+         f = d->GetNextFrame()) {
+      ++frames;
+      samples += f->audio.nDataSize / 4;
+    }
+    front.ADRelease(d);
+    // Within one frame of 1536 samples.
+    EXPECT_NEAR(double(samples), double(expected), 1536.0) << frames << " frames";
+  }
+}

@@ -87,24 +87,33 @@ Picture Take(const MEDIA_FRAME* f) {
 
 }  // namespace
 
-std::vector<Picture> DecodeAll(const std::vector<uint8_t>& data, const DecodeOptions& options,
-                               const StreamInfo* given) {
+std::vector<Picture> DecodeParts(const std::vector<std::vector<uint8_t>>& parts, const DecodeOptions& options,
+                                 const StreamInfo& stream) {
   std::vector<Picture> pictures;
-  StreamInfo stream = given ? *given : ParseStream(data, options.fourcc);
   HAVDECODER h = AVDecoderInit(&stream, nullptr);
   EXPECT_TRUE(h);
   if (!h) return pictures;
   std::vector<uint8_t> buffer(size_t(options.blockSize));
-  for (size_t pos = 0; pos < data.size(); pos += size_t(options.blockSize)) {
-    const size_t n = std::min(data.size() - pos, size_t(options.blockSize));
-    memcpy(buffer.data(), data.data() + pos, n);
-    MEDIA_BLOCK block{};
-    block.nType = 2;
-    block.llPTS = block.llDTS = pos == 0 ? options.firstTime : -1;
-    block.pBuffer = buffer.data();
-    block.nDataEnd = int32_t(n);
-    EXPECT_EQ(AVDecoderPutData(h, &block), 0);
-    while (const MEDIA_FRAME* f = AVDecoderGetNextFrame(h)) pictures.push_back(Take(f));
+  for (size_t part = 0; part < parts.size(); ++part) {
+    const std::vector<uint8_t>& data = parts[part];
+    if (part > 0) AVDecoderReset(h);
+    bool leave = false;
+    for (size_t pos = 0; pos < data.size() && !leave; pos += size_t(options.blockSize)) {
+      const size_t n = std::min(data.size() - pos, size_t(options.blockSize));
+      memcpy(buffer.data(), data.data() + pos, n);
+      MEDIA_BLOCK block{};
+      block.nType = 2;
+      block.llPTS = block.llDTS = pos == 0 ? options.firstTime : -1;
+      block.pBuffer = buffer.data();
+      block.nDataEnd = int32_t(n);
+      EXPECT_EQ(AVDecoderPutData(h, &block), 0);
+      while (!leave) {
+        const MEDIA_FRAME* f = AVDecoderGetNextFrame(h);
+        if (!f) break;
+        pictures.push_back(Take(f));
+        leave = part + 1 < parts.size() && int(pictures.size()) == options.nextPartAtPicture;
+      }
+    }
   }
   if (options.endOfStream) {
     AVDecoderPutData(h, nullptr);
@@ -112,6 +121,12 @@ std::vector<Picture> DecodeAll(const std::vector<uint8_t>& data, const DecodeOpt
   }
   AVDecoderClose(h);
   return pictures;
+}
+
+std::vector<Picture> DecodeAll(const std::vector<uint8_t>& data, const DecodeOptions& options,
+                               const StreamInfo* given) {
+  const StreamInfo stream = given ? *given : ParseStream(data, options.fourcc);
+  return DecodeParts({data}, options, stream);
 }
 
 double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

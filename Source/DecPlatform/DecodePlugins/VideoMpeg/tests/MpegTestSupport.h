@@ -34,6 +34,9 @@ struct DecodeOptions {
   int blockSize = 2048;
   int64_t firstTime = 0;  // llDTS of the first block; the others carry none
   bool endOfStream = true;  // a null block after the data
+  // DecodeParts: once this many pictures came out, the part being fed is
+  // left at once for the next one (-1: each part is fed whole).
+  int nextPartAtPicture = -1;
 };
 
 // The file's first block parsed by the host for the stream's properties.
@@ -43,6 +46,11 @@ StreamInfo ParseStream(const std::vector<uint8_t>& data, uint32_t fourcc);
 // stream's properties from its first block unless given.
 std::vector<Picture> DecodeAll(const std::vector<uint8_t>& data, const DecodeOptions& options,
                                const StreamInfo* given = nullptr);
+
+// The parts one after another as DecodeAll feeds them, with a reset (as a
+// seek makes) between two parts.
+std::vector<Picture> DecodeParts(const std::vector<std::vector<uint8_t>>& parts, const DecodeOptions& options,
+                                 const StreamInfo& stream);
 
 double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
