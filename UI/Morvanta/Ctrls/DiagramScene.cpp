@@ -360,7 +360,9 @@ void CDiagramScene::LoadData(void* reader, void** parent) {
   if (read) {
     QDataStream s(blob);
     PrepareBlobStream(s);
-    s >> rect >> brush >> background;
+    s >> rect;
+    ReadBlobBrush(s, brush);
+    s >> background;
     read = s.status() == QDataStream::Ok && IsUsableRect(rect);
   }
   if (read) {

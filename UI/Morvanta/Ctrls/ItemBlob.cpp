@@ -1,5 +1,6 @@
 #include "ItemBlob.h"
 
+#include <QtEndian>
 #include <cmath>
 #include <vector>
 
@@ -10,6 +11,30 @@ void PrepareBlobStream(QDataStream& stream) {
   stream.setVersion(QDataStream::Qt_4_6);
   stream.setByteOrder(QDataStream::BigEndian);
   stream.setFloatingPointPrecision(QDataStream::DoublePrecision);
+}
+
+void ReadBlobBrush(QDataStream& stream, QBrush& brush) {
+  // style, colour, then for a gradient its type, spread, coordinate and
+  // interpolation modes and the number of stops; a stop is a double and a
+  // colour
+  constexpr int kColorBytes = 11;
+  constexpr int kHeadBytes = 1 + kColorBytes + 4 * 4;
+  constexpr qint64 kStopBytes = 8 + kColorBytes;
+  QIODevice* device = stream.device();
+  if (device && stream.status() == QDataStream::Ok) {
+    const QByteArray head = device->peek(kHeadBytes + 4);
+    const int style = head.isEmpty() ? -1 : uint8_t(head[0]);
+    if ((style == Qt::LinearGradientPattern || style == Qt::RadialGradientPattern ||
+         style == Qt::ConicalGradientPattern) &&
+        head.size() == kHeadBytes + 4) {
+      const qint64 stops = qint64(qFromBigEndian<quint32>(head.constData() + kHeadBytes));
+      if (stops * kStopBytes > device->bytesAvailable() - head.size()) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return;
+      }
+    }
+  }
+  stream >> brush;
 }
 
 void WriteParamBlob(void* writer, void** node, const QByteArray& blob) {

@@ -2,6 +2,7 @@
 // The byte blobs of the canvas and its items: a Qt data stream (Qt 4.6
 // format, big-endian, doubles) kept as "Paramters" with its length in
 // "count" and its bytes in Base64 under "data".
+#include <QBrush>
 #include <QBuffer>
 #include <QByteArray>
 #include <QDataStream>
@@ -23,6 +24,11 @@ QByteArray MakeBlob(Write write) {
   write(stream);
   return blob;
 }
+
+// A brush from a stream made by PrepareBlobStream. Qt sizes a gradient's
+// stop list by the count in the stream before reading a stop, so a count
+// the stream cannot hold sets ReadCorruptData instead of reading.
+void ReadBlobBrush(QDataStream& stream, QBrush& brush);
 
 // Adds "Paramters" with "count" and "data" under node.
 void WriteParamBlob(void* writer, void** node, const QByteArray& blob);

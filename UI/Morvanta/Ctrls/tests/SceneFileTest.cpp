@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QLinearGradient>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -348,6 +350,69 @@ TEST(CanvasFile, DamagedItemsAreLeftOut) {
       EXPECT_FALSE(loaded.backgroundItem()->pixmap().isNull());
     }
     EXPECT_GT(mvtest::TestLogText().size(), logBefore) << "nothing logged";
+  }
+}
+
+// A gradient background brush keeps its stops in the canvas blob; a stop
+// count the blob cannot hold makes the canvas data damaged, not a huge
+// allocation.
+TEST(CanvasFile, GradientStopCountIsBoundedByTheBlob) {
+  mvgui::App();
+  ASSERT_TRUE(mvtest::OpenTestLog(mvtest::AppDir()));
+  const std::string dir = mvtest::MakeTempDir("gradient");
+  const std::string good = dir + "/good.xml";
+  {
+    CDiagramScene page;
+    page.setSceneRect(0, 0, 720, 576);
+    QPixmap ground = Halves(720, 576);
+    page.SetBkImage(ground);
+    QLinearGradient gradient(0, 0, 720, 0);
+    gradient.setColorAt(0, kLeft);
+    gradient.setColorAt(1, kRight);
+    page.setBackgroundBrush(gradient);
+    page.AddTextItem("Keep", QPoint(100, 100), nullptr, DVD_ITEM_USER_TEXT, 14);
+    ASSERT_TRUE(SaveCanvas(page, good));
+  }
+  const QString xml = ReadText(good);
+  const QByteArray blob = FirstBlob(xml, "DiagramSceneData");
+  // rectangle, style, colour, four modes, then the stop count
+  constexpr int kStopCount = 32 + 1 + 11 + 16;
+  ASSERT_GT(blob.size(), kStopCount + 4);
+  ASSERT_EQ(uint8_t(blob[32]), uint8_t(Qt::LinearGradientPattern));
+  ASSERT_EQ(qFromBigEndian<quint32>(blob.constData() + kStopCount), 2u);
+
+  // a stop is a double and a colour
+  const quint32 pastTheEnd = quint32(blob.size() - kStopCount - 4) / (8 + 11) + 1;
+  const struct {
+    const char* name;
+    quint32 stops;
+    bool damaged;
+  } cases[] = {{"its own two stops", 2, false},
+               {"one stop more than the blob holds", pastTheEnd, true},
+               {"0x7ffffff0 stops", 0x7ffffff0u, true},
+               {"0xffffffff stops", 0xffffffffu, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray changed = blob;
+    qToBigEndian<quint32>(c.stops, changed.data() + kStopCount);
+    QString text = xml;
+    text.replace(QString::fromLatin1(blob.toBase64()), QString::fromLatin1(changed.toBase64()));
+    const std::string path = dir + "/case.xml";
+    WriteText(path, text);
+    const size_t logBefore = mvtest::TestLogText().size();
+
+    CDiagramScene loaded;
+    loaded.setSceneRect(0, 0, 720, 480);
+    ASSERT_TRUE(LoadCanvas(loaded, path));
+    EXPECT_EQ(Items(loaded).size(), 1);
+    if (c.damaged) {
+      EXPECT_EQ(loaded.sceneRect(), QRectF(0, 0, 720, 480));
+      EXPECT_TRUE(loaded.backgroundItem()->pixmap().isNull());
+      EXPECT_GT(mvtest::TestLogText().size(), logBefore) << "nothing logged";
+    } else {
+      EXPECT_EQ(loaded.sceneRect(), QRectF(0, 0, 720, 576));
+      EXPECT_FALSE(loaded.backgroundItem()->pixmap().isNull());
+    }
   }
 }
 
