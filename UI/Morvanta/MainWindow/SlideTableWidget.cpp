@@ -340,14 +340,17 @@ void CSlideTableWidget::dropSwap(const QMimeData* mime, QPoint point) {
 void CSlideTableWidget::dropLibrary(const QMimeData* mime, QPoint point) {
   QVector<uint64_t> serials;
   if (!ReadLibraryPayload(mime->data(kLibraryMime), &serials)) return;
+  // The index does not advance: records dropped between cells land in
+  // reverse order, records dropped after the last cell are appended.
   const int i = getInsertIndex(point, nullptr);
+  const bool append = i >= columnCount();
   for (uint64_t s : serials) {
     const VIDEOFILE_DATA* record = FindLibraryRecord(s);
     if (!record || record->bInvalid) continue;
-    if (i < columnCount())
-      insertVideo(i, record);
-    else
+    if (append)
       addVideo(record);
+    else
+      insertVideo(i, record);
   }
 }
 
