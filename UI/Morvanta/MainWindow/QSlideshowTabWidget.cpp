@@ -220,7 +220,13 @@ int QSlideshowTabWidget::addTab() {
   return count() - 1;
 }
 
-int QSlideshowTabWidget::addTab(QWidget*, const QString& caption) {
+int QSlideshowTabWidget::addTab(QWidget* unused, const QString& caption) {
+  // The form's placeholder page is never shown; the panel keeps it so that
+  // it goes with the panel.
+  if (unused && !unused->parentWidget()) {
+    unused->setParent(this);
+    unused->hide();
+  }
   const QString folder = AppFolder();
   setTabWidegtImages(this, count(), folder + "images/buttons/tabs/btnTitle.png",
                      folder + "images/buttons/tabs/btnTitleDown.png", folder + "images/buttons/tabs/btnTitleHover.png",
