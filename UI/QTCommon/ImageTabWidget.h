@@ -30,6 +30,8 @@ class QImageTabBar : public QTabBar {
   QImageButton* addButton() const { return m_addButton; }
   QImageButton* removeButton() const { return m_removeButton; }
   int imageSetCount() const { return m_images.size(); }
+  // Places the add and remove buttons after the tabs again.
+  void replaceButton();
 
  signals:
   void addTabEvent();
@@ -48,8 +50,6 @@ class QImageTabBar : public QTabBar {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void replaceButton();
-
   QVector<ButtonImageData> m_images;
   QImageButton* m_addButton = nullptr;
   QImageButton* m_removeButton = nullptr;

@@ -18,6 +18,7 @@
 #include "BmpMessageBox.h"
 #include "CommonBurner.h"
 #include "Config/ConfigApi.h"
+#include "ConfigText.h"
 #include "DVDMenuWidget.h"
 #include "DVDPreviewWidget.h"
 #include "DocFlags.h"
@@ -35,13 +36,6 @@ namespace {
 
 // Room for any path the system hands back; nothing is cut to fit.
 constexpr int kPathChars = 4096;
-
-// The configuration value of the key, whole; empty when it is missing.
-QString ConfigText(const wchar_t* key, bool* found = nullptr) {
-  const wchar_t* value = gGetConfigStrPtr(key);
-  if (found) *found = value != nullptr;
-  return value ? QString::fromWCharArray(value) : QString();
-}
 
 QString FixedText(const char* text, size_t capacity) {
   return QString::fromUtf8(text, int(strnlen(text, capacity)));

@@ -5,6 +5,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+
+#include <cstdint>
 
 #include "MediaFileData.h"
 #include "MsgEvent.h"
@@ -16,7 +19,11 @@ class QAction;
 class QComboBox;
 class QMidleBk;
 class QSuperProgressBar;
+class QListWidgetItem;
 class QTreeWidgetItem;
+
+// The video bit rate the document is rebuilt with, bit/s.
+extern int g_VideoBitrate;
 
 class CMainApp : public QMainWindow {
   Q_OBJECT
@@ -33,10 +40,33 @@ class CMainApp : public QMainWindow {
   // The project commands.
   void NewDoc();
   void CloseDoc();
+  bool SaveProjectData(const QString& path);
   bool LoadProjectData(const QString& path);
   void MakeDVDData();
+  void GetTvStd(int* norm, int* aspect);
+  void OnTvStdChange();
   void SaveFileList();
   void LoadFileList();
+  // The media library list file in the configuration folder.
+  static QString FileListPath();
+  // Where Save As starts: the project's path when it has a folder, else the
+  // last save folder (or Documents) with the project's name.
+  QString SaveAsStartPath() const;
+  // The import dialog's filter.
+  static QString ImportFilter();
+
+  // The media library.
+  int AddFile(QString path, QStringList& failed, QStringList& existing, bool select);
+  int AddFile(QString path);
+  int AddLostFile(QString path);
+  bool ExistsInListWidget(QString path);
+  void on_removed_item(const VIDEOFILE_DATA* pData);
+  void HandleFileEdit(uintptr_t data);
+  // Not connected: the form has no such list or buttons.
+  void on_itemDoubleClicked(QListWidgetItem* item);
+  void OnListitemDoubleClicked(QListWidgetItem* item);
+  void on_upBtn_clicked();
+  void on_downBtn_clicked();
   // Whether the project was saved.
   bool on_fileSave_clicked();
   bool on_fileSaveAs_clicked();
@@ -100,6 +130,12 @@ class CMainApp : public QMainWindow {
   void on_addBtn_clicked();
   void on_btnSave_clicked();
   void on_btnLoad_clicked();
+  void on_delBtn_clicked();
+  void on_btnViewMode_clicked();
+  void on_btnAddToTitle_clicked();
+  void on_removeBtn_clicked();
+  void on_removeAllBtn_clicked();
+  void on_editBtn_clicked();
 
  protected:
   void customEvent(QEvent* event) override;
@@ -119,6 +155,11 @@ class CMainApp : public QMainWindow {
   // The save question; false when the window must stay as it is.
   bool AskToSave(const QString& question);
 
+  // The files given to the import, from the dialog or a drop.
+  void ImportFiles(const QStringList& files, bool fromDialog);
+
   int m_nUntitled = 0;
+  int m_nTitleCount = 0;
+  double m_dTotalDuration = 0;
   QPointer<QWidget> m_pAbout;
 };

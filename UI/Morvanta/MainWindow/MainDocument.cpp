@@ -1,5 +1,5 @@
-// The main window's project: a new document, closing it, and the project
-// and media list files.
+// The main window's project: a new document, closing it, the bridge that
+// rebuilds the document from the title panel, and the video standard.
 #include "DVDMenuWidget.h"
 #include "DVDPreviewWidget.h"
 #include "DocFlags.h"
@@ -7,6 +7,8 @@
 #include "MainApp.h"
 #include "QSlideshowTabWidget.h"
 #include "SuperProgressBar.h"
+
+int g_VideoBitrate = 4500000;
 
 void CMainApp::NewDoc() {
   CloseDoc();
@@ -25,6 +27,7 @@ void CMainApp::CloseDoc() {
   ui.widgetMenu->SetDvdData(nullptr);
   ui.widgetPreview->SetDvdData(nullptr);
   ClearAll();
+  m_dTotalDuration = 0;
 }
 
 void CMainApp::ClearAll() {
@@ -35,16 +38,59 @@ void CMainApp::ClearAll() {
   }
 }
 
-// Project files are not read yet: every path fails, so a new project starts.
-bool CMainApp::LoadProjectData(const QString&) { return false; }
+void CMainApp::MakeDVDData() {
+  if (!m_pDvdData) return;
+  m_pDvdData->ResetContent();
+  CDvdData::SetEncodeParam(g_VideoBitrate, 0);
+  QSlideshowTabWidget* tabs = ui.slideTab;
+  for (int t = 0; t < tabs->count(); ++t) {
+    CTitlesetItem* set = m_pDvdData->AddTitleset();
+    if (CSlideTableWidgetEx* strip = tabs->strip(t)) {
+      for (int c = 0; c < strip->columnCount(); ++c) {
+        QTableWidgetItemEx* cell = strip->cell(c);
+        VIDEOFILE_DATA* record = cell ? cell->m_pData : nullptr;
+        if (!record) continue;
+        TitleDescriptor d;
+        if (const MEDIA_FILE_INFO* info = record->pMediaInfo) {
+          d.ConvInfo.dDuration = info->dDuration;
+          if (info->nProgramCount > 0 && info->pPrograms && info->pPrograms[0].nVideoCount > 0 &&
+              info->pPrograms[0].pVideoStreams) {
+            d.ConvInfo.nRefWidth = info->pPrograms[0].pVideoStreams[0].videoInfo.nWidth;
+            d.ConvInfo.nRefHeight = info->pPrograms[0].pVideoStreams[0].videoInfo.nHeight;
+          }
+          d.EditInfo = record->EditInfo;
+        }
+        const std::wstring path = record->strFilePath.toStdWString();
+        record->nReserved = m_pDvdData->AddTitle(path.c_str(), &d);
+        m_pDvdData->AddTitleToTitleset(t, record->nReserved);
+      }
+    }
+    // AddTitleToTitleset may grow the list: find the set again.
+    set = m_pDvdData->GetTitleset(t);
+    if (!set) continue;
+    set->Name = tabs->tabText(t);
+    set->TitlesetID = tabs->GetTabID(t);
+  }
+}
 
-// Nothing is written yet: every save answers "not saved".
-bool CMainApp::on_fileSave_clicked() { return false; }
-bool CMainApp::on_fileSaveAs_clicked() { return false; }
-void CMainApp::on_fileLoad_clicked() {}
-void CMainApp::on_btnSave_clicked() { on_fileSave_clicked(); }
-void CMainApp::on_btnLoad_clicked() { on_fileLoad_clicked(); }
+void CMainApp::GetTvStd(int* norm, int* aspect) {
+  if (norm) *norm = ui.comboBoxNorm->currentIndex() > 0 ? 1 : 2;
+  if (aspect) *aspect = ui.comboBoxNormAspect->currentIndex() > 0 ? 2 : 3;
+}
 
-void CMainApp::MakeDVDData() {}
-void CMainApp::SaveFileList() {}
-void CMainApp::LoadFileList() {}
+void CMainApp::on_comboBoxNorm_currentIndexChanged(int) {
+  int norm = 2, aspect = 3;
+  GetTvStd(&norm, &aspect);
+  if (m_pDvdData) m_pDvdData->SetVideoParam(norm, aspect);
+  ui.widgetMenu->SetDvdParam(norm, aspect);
+  DVDDocSetModifyFlag(true, false);
+}
+
+void CMainApp::OnTvStdChange() {
+  int norm = 2, aspect = 3;
+  GetTvStd(&norm, &aspect);
+  ui.widgetMenu->SetDvdParam(norm, aspect);
+  DVDDocSetModifyFlag(true, false);
+}
+
+void CMainApp::on_comboBoxNormAspect_currentIndexChanged(int) { DVDDocSetModifyFlag(true, false); }

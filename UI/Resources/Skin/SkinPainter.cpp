@@ -378,6 +378,39 @@ bool MainWindowPictures(const QString& dir) {
     const QString path = tabs + state + ".png";
     ok = Save(FolderButton(QImage(path)), path) && ok;
   }
+  // The library's table-mode button: a grid instead of lines.
+  static const char* const kTable[3] = {"normal", "down", "hover"};
+  ok = DarkSet(51, 27, buttons + "btnShowMode_", kTable) && ok;
+  ok = Overlay(buttons + "btnShowMode_", kTable, [](QPainter& p) {
+         p.drawRect(QRectF(17.5, 7.5, 16, 12));
+         p.drawLine(QPointF(17.5, 13.5), QPointF(33.5, 13.5));
+         p.drawLine(QPointF(23.5, 7.5), QPointF(23.5, 19.5));
+       }) && ok;
+  // Title-set tabs of the title panel.
+  static const char* const kTitle[3] = {"", "Down", "Hover"};
+  ok = FlatSet(70, 24, QColor(0xC6, 0xD8, 0xEC), QColor(0xFA, 0xFC, 0xFE), QColor(0xDC, 0xE8, 0xF6),
+               buttons + "tabs/btnTitle", kTitle) && ok;
+  // The title strip's cell box and background.
+  if (!QDir().mkpath(dir + "/slideshow")) return false;
+  QImage box = Filled(100, 80, QColor(0xF4, 0xF8, 0xFC));
+  {
+    QPainter p(&box);
+    p.setPen(QColor(0xA8, 0xBC, 0xD4));
+    p.drawRect(1, 1, 97, 77);
+  }
+  ok = Save(box, dir + "/slideshow/itemBox.png") && ok;
+  ok = Save(Filled(64, 64, QColor(0xE8, 0xEE, 0xF6)), dir + "/slideshow/tablebk.png") && ok;
+  // A missing file: a red cross on white, drawn over a black thumbnail.
+  QImage deleted(24, 24, QImage::Format_ARGB32);
+  deleted.fill(Qt::white);
+  {
+    QPainter p(&deleted);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0xD0, 0x20, 0x20), 3));
+    p.drawLine(QPointF(5, 5), QPointF(19, 19));
+    p.drawLine(QPointF(19, 5), QPointF(5, 19));
+  }
+  ok = Save(deleted, buttons + "iconDeleted.png") && ok;
   ok = Save(TopButton(kLight, kDark, false), buttons + "mainAbout.png") && ok;
   ok = Save(TopButton(kLightHover, kDarkHover, false), buttons + "mainAbout_Hover.png") && ok;
   ok = Save(TopButton(kLight, kDark, true), buttons + "mainHelp.png") && ok;

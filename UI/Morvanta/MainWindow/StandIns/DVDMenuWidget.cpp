@@ -14,3 +14,5 @@ void CDvdMenuWidget::setActive(bool active) {
   record(active ? "setActive(true)" : "setActive(false)");
   m_bActive = active;
 }
+
+void CDvdMenuWidget::SetDvdParam(int norm, int aspect) { record(QString("SetDvdParam(%1, %2)").arg(norm).arg(aspect)); }

@@ -18,6 +18,7 @@ class CDvdMenuWidget : public QWidget, public CallRecord {
   void Update();
   void GetDataWithMenu();
   void setActive(bool active);
+  void SetDvdParam(int norm, int aspect);
 
   CDvdData* m_pDvdData = nullptr;  // not owned
   bool m_bActive = false;

@@ -206,7 +206,7 @@ TEST_F(MainWindowTest, TabChangesReachTheDesignerAndThePreview) {
 
 struct NewCase {
   const char* name;
-  DialogStep answer;
+  std::vector<DialogStep> answer;
   bool replaced;
 };
 
@@ -214,12 +214,13 @@ TEST_F(MainWindowTest, NewAsksWhileModifiedAndGoesOnOnlyWhenAllowed) {
   Open();
   ASSERT_TRUE(WaitForScanEnd());
   window->show();
-  // Yes saves first, and the save does not succeed: the project stays.
+  // Yes saves first, and the save does not succeed (no name is given):
+  // the project stays.
   const NewCase cases[] = {
-      {"cancel", DialogStep::Answer(kNewQuestion, 1), false},
-      {"closed", DialogStep::Close(kNewQuestion), false},
-      {"yes", DialogStep::Answer(kNewQuestion, 2), false},
-      {"no", DialogStep::Answer(kNewQuestion, 3), true},
+      {"cancel", {DialogStep::Answer(kNewQuestion, 1)}, false},
+      {"closed", {DialogStep::Close(kNewQuestion)}, false},
+      {"yes", {DialogStep::Answer(kNewQuestion, 2), DialogStep::Files({})}, false},
+      {"no", {DialogStep::Answer(kNewQuestion, 3)}, true},
   };
   for (const NewCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,7 +228,7 @@ TEST_F(MainWindowTest, NewAsksWhileModifiedAndGoesOnOnlyWhenAllowed) {
     CDvdData* before = window->m_pDvdData;
     const QString title = window->windowTitle();
     window->ui.widgetMenu->clearCalls();
-    mvgui::RunWithDialogs([&] { window->ui.btnNew->click(); }, {c.answer});
+    mvgui::RunWithDialogs([&] { window->ui.btnNew->click(); }, c.answer);
     if (c.replaced) {
       EXPECT_EQ(window->windowTitle(), "Velquor Morvanta - [Untitled 02.mvproj]");
       EXPECT_FALSE(DVDDocGetModifyFlag());
@@ -250,7 +251,7 @@ TEST_F(MainWindowTest, NewAsksWhileModifiedAndGoesOnOnlyWhenAllowed) {
 
 struct CloseCase {
   const char* name;
-  DialogStep answer;
+  std::vector<DialogStep> answer;
   bool closes;
 };
 
@@ -258,10 +259,10 @@ TEST_F(MainWindowTest, CloseAsksWhileModifiedAndAlwaysClosesThePlayer) {
   Open();
   ASSERT_TRUE(WaitForScanEnd());
   const CloseCase cases[] = {
-      {"cancel", DialogStep::Answer(kCloseQuestion, 1), false},
-      {"closed", DialogStep::Close(kCloseQuestion), false},
-      {"yes", DialogStep::Answer(kCloseQuestion, 2), false},
-      {"no", DialogStep::Answer(kCloseQuestion, 3), true},
+      {"cancel", {DialogStep::Answer(kCloseQuestion, 1)}, false},
+      {"closed", {DialogStep::Close(kCloseQuestion)}, false},
+      {"yes", {DialogStep::Answer(kCloseQuestion, 2), DialogStep::Files({})}, false},
+      {"no", {DialogStep::Answer(kCloseQuestion, 3)}, true},
   };
   for (const CloseCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -269,7 +270,7 @@ TEST_F(MainWindowTest, CloseAsksWhileModifiedAndAlwaysClosesThePlayer) {
     DVDDocSetModifyFlag(true, false);
     window->ui.player->clearCalls();
     bool closed = false;
-    mvgui::RunWithDialogs([&] { closed = window->close(); }, {c.answer});
+    mvgui::RunWithDialogs([&] { closed = window->close(); }, c.answer);
     EXPECT_EQ(closed, c.closes);
     EXPECT_EQ(window->isVisible(), !c.closes);
     EXPECT_EQ(window->ui.player->calls().count("Close"), 1);

@@ -1,3 +1,0 @@
-#include "DragListWidget.h"
-
-CDragListWidget::CDragListWidget(QWidget* parent) : QImageListCtrl(parent) {}
