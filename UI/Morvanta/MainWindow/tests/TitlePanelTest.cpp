@@ -238,6 +238,7 @@ TEST_F(TitlePanelTest, CellsMoveByTheirOwnPayloadOnly) {
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.after);
+    Strip()->m_bTabRemoval = true;  // empty the strip without the question
     Strip()->on_removeAll();
     Strip()->m_bTabRemoval = false;
     Strip()->getExternValue(0);
